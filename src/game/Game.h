@@ -1,0 +1,68 @@
+// The game object: every record of the running game and the ports to the world outside.
+#pragma once
+
+#include "game/Controls.h"
+#include "game/PlayState.h"
+#include "game/Ports.h"
+#include "platform/Clock.h"
+#include "platform/EffectPlayer.h"
+#include "platform/MusicDevice.h"
+#include "platform/PrivateProfile.h"
+#include "sound/SoundOperations.h"
+#include "stages/StageSettings.h"
+
+#include <QImage>
+
+#include <string>
+
+namespace rotavex {
+
+// The client area of the window, in pixels.
+inline constexpr int ClientWidth = 434;
+inline constexpr int ClientHeight = 289;
+// The side panel at the left of the client area.
+inline constexpr int SidePanelWidth = 104;
+inline constexpr int SidePanelHeight = 289;
+
+struct GamePorts {
+    MessageBoxes& Messages;
+    EventPump& Events;
+    CursorPort& Cursor;
+    OpenDialog& Dialog;
+    rotavex::Clock& Clock;
+    MusicDevice& Music;
+    EffectPlayer& Effects;
+    ProfileFiles& Profiles;
+};
+
+// One per run of the program; tests make a fresh one per case. Everything here is plain data
+// that the procedures of the game, stages and sound modules read and write directly.
+struct Game {
+    explicit Game(const GamePorts& ports);
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    PlayState Play;
+    StageSettings Stage;
+    StageGrid StageMap{};
+    Controls Ui;
+
+    // The persistent drawing surface under the arm lines: the client area, black, with the
+    // side-panel picture at its left.
+    QImage Surface;
+    // Pixel (v, 0) holds the block colour of cell value v.
+    QImage Palette;
+    // The side panel's background picture, 104 x 289.
+    QImage SidePanel;
+
+    GamePorts Ports;
+    SoundOperations Sound;
+
+    bool InFrameLoop = false; // a run of the frame loop is in progress
+    bool Closing = false;     // the window is closing: the loop ends and nothing more is shown
+
+    // The background picture whose failure to load was last reported, so it is reported once.
+    std::string ReportedBadBackground;
+};
+
+} // namespace rotavex

@@ -1,0 +1,37 @@
+// The window's key and mouse handlers and what held input does in each live frame.
+#pragma once
+
+#include <cstdint>
+
+namespace rotavex {
+
+struct Game;
+
+// Virtual-key codes of the keys the game acts on.
+inline constexpr int KeyLeft = 37;
+inline constexpr int KeyUp = 38;
+inline constexpr int KeyRight = 39;
+inline constexpr int KeyDown = 40;
+inline constexpr int KeyX = 88; // shorter arm
+inline constexpr int KeyZ = 90; // longer arm
+
+// Mouse button codes.
+inline constexpr int ButtonLeft = 1;  // longer arm
+inline constexpr int ButtonRight = 2; // shorter arm
+
+void OnKeyDown(Game& game, int keyCode);
+void OnKeyUp(Game& game, int keyCode);
+void OnMouseDown(Game& game, int button);
+void OnMouseUp(Game& game);
+
+// Keyboard mode's share of a live frame.
+void ApplyHeldKeys(Game& game);
+// Mouse mode's share of a live frame: held button, then the cursor's motion since last frame.
+void ApplyMouseInput(Game& game);
+
+// In mouse mode: hold the cursor, hidden, at the window's centre. Nothing in keyboard mode.
+void CaptureCursor(Game& game);
+// In mouse mode: show the cursor again. Nothing in keyboard mode.
+void ReleaseCursor(Game& game);
+
+} // namespace rotavex

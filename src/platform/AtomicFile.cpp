@@ -1,0 +1,80 @@
+#include "platform/AtomicFile.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace rotavex {
+
+namespace {
+
+bool Fail(std::string* failureReason, const std::string& what, int error)
+{
+    if (failureReason) *failureReason = what + ": " + std::strerror(error);
+    return false;
+}
+
+// The file that a write to path really changes: the end of a chain of symbolic links.
+std::string ResolveLinks(const std::string& path)
+{
+    std::error_code ec;
+    std::filesystem::path target = path;
+    for (int hops = 0; hops < 40 && std::filesystem::is_symlink(target, ec); ++hops) {
+        std::filesystem::path next = std::filesystem::read_symlink(target, ec);
+        if (ec) break;
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    return target.string();
+}
+
+} // namespace
+
+bool WriteFileAtomically(const std::string& path, std::string_view bytes,
+                         std::string* failureReason)
+{
+    const std::string target = ResolveLinks(path);
+    const std::filesystem::path dir = std::filesystem::path(target).parent_path();
+    std::string temp = (dir.empty() ? std::string(".") : dir.string()) + "/.rotavex-XXXXXX";
+
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) return Fail(failureReason, "cannot create a file in its folder", errno);
+
+    struct stat existing {};
+    const mode_t mode = (stat(target.c_str(), &existing) == 0) ? (existing.st_mode & 07777) : 0644;
+
+    const auto discard = [&](const char* what) {
+        const int error = errno;
+        close(fd);
+        unlink(temp.c_str());
+        return Fail(failureReason, what, error);
+    };
+
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return discard("cannot write");
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (fchmod(fd, mode) != 0) return discard("cannot set the file's permissions");
+    if (fsync(fd) != 0) return discard("cannot flush to the disk");
+    if (close(fd) != 0) {
+        const int error = errno;
+        unlink(temp.c_str());
+        return Fail(failureReason, "cannot write", error);
+    }
+    if (rename(temp.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        unlink(temp.c_str());
+        return Fail(failureReason, "cannot replace the file", error);
+    }
+    return true;
+}
+
+} // namespace rotavex

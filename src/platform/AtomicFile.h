@@ -1,0 +1,17 @@
+// Replacing a file's contents so that it is never left half written.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace rotavex {
+
+// Writes bytes to a temporary file in the same directory as path, flushes it to the disk and
+// renames it over path. A symbolic link at path is followed: its target is replaced and the link
+// kept. An existing file keeps its permission bits. On failure the file at path is unchanged,
+// no temporary file is left behind, and, when failureReason is given, a short English reason
+// is stored there.
+bool WriteFileAtomically(const std::string& path, std::string_view bytes,
+                         std::string* failureReason = nullptr);
+
+} // namespace rotavex

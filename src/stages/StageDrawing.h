@@ -1,0 +1,17 @@
+// Drawing the field of the current stage onto the persistent surface.
+#pragma once
+
+namespace rotavex {
+
+struct Game;
+
+// Clears the surface to black with the side-panel picture at its left.
+void ClearSurface(Game& game);
+// Sets the block colours of the palette strip.
+void FillPalette(Game& game);
+// Draws the side panel and the stage (its background picture or one block per cell, and black
+// boxes over the items on Hard), puts the pivot on the start cell and sets ItemCount to 0.
+// Before any stage is loaded it draws only the cleared surface.
+void DrawStage(Game& game);
+
+} // namespace rotavex

@@ -1,0 +1,28 @@
+// The one place where texts become numbers and numbers become texts.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace rotavex {
+
+// Decimal text to a number: optional blanks around it, an optional sign, digits with an
+// optional decimal point and an optional exponent. Anything else, the empty text included, is
+// not a number.
+std::optional<double> TextToDouble(std::string_view text);
+
+// As TextToDouble, then rounded to the nearest integer with halves to even. Fails also when the
+// value does not fit in 32 bits.
+std::optional<std::int32_t> TextToLong(std::string_view text);
+
+// The decimal text of a number; a whole number is written without a decimal point (130, not
+// 130.0), others with up to 15 significant digits.
+std::string DoubleToText(double value);
+std::string LongToText(std::int64_t value);
+
+// Rounds to the nearest integer with halves to even, saturating at the limits of 32 bits.
+std::int32_t RoundToLong(double value);
+
+} // namespace rotavex

@@ -1,0 +1,133 @@
+// Hand-written stand-ins for the game's ports, recording what a test needs to see.
+#pragma once
+
+#include "game/Game.h"
+#include "fakes/TempDir.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rotavex::testing {
+
+class FakeClock final : public Clock {
+public:
+    std::uint32_t Now() override { return Ticks; }
+    std::uint32_t Ticks = 1000;
+};
+
+// Records every command text; answers "status ... mode" with ModeReply.
+class RecordingMusicDevice final : public MusicDevice {
+public:
+    std::uint32_t SendString(std::string_view command, char* reply,
+                             std::uint32_t replyLength) override;
+    std::vector<std::string> Commands;
+    std::string ModeReply = "playing"; // empty: the query fails and writes nothing
+};
+
+class RecordingEffects final : public EffectPlayer {
+public:
+    bool PlaySound(const std::string& path, std::uint32_t flags) override;
+    std::vector<std::string> Paths;
+    std::vector<std::uint32_t> Flags;
+};
+
+// Records each box's text; OnShow, when set, runs while the box is "open".
+class FakeMessageBoxes final : public MessageBoxes {
+public:
+    void Show(const std::string& text) override;
+    std::vector<std::string> Texts;
+    std::function<void(const std::string&)> OnShow;
+};
+
+// Window events as a test scripts them. Each ProcessPending and each WaitUntil call first runs the
+// actions queued with Post (the events that arrived since the last processing); WaitUntil then
+// advances the clock to the deadline, as the real wait returns there at the latest.
+class FakeEventPump final : public EventPump {
+public:
+    explicit FakeEventPump(FakeClock& clock) : m_clock(clock) {}
+    void ProcessPending() override;
+    void WaitUntil(std::uint32_t deadline) override;
+    void Post(std::function<void()> action) { m_queue.push_back(std::move(action)); }
+    // Runs on every ProcessPending (not on waits), after the queued actions.
+    std::function<void()> EveryProcessing;
+    int ProcessCalls = 0;
+    int WaitCalls = 0;
+
+private:
+    void RunQueued();
+    FakeClock& m_clock;
+    std::vector<std::function<void()>> m_queue;
+};
+
+class FakeCursor final : public CursorPort {
+public:
+    ScreenPoint GetPos() override { return Position; }
+    void SetPos(ScreenPoint point) override;
+    void SetVisible(bool visible) override { Visible = visible; }
+    WindowGeometry Geometry() override { return Window; }
+
+    ScreenPoint Position{500, 400};
+    bool Visible = true;
+    // When set, SetPos places the cursor no further right or down than this (a screen's edge).
+    std::optional<ScreenPoint> Limit;
+    WindowGeometry Window{150, 720, 6510, 4335, 15, 15};
+    std::vector<ScreenPoint> Moves;
+};
+
+class FakeOpenDialog final : public OpenDialog {
+public:
+    std::string Show(const std::string& title, const std::string& filter,
+                     const std::string& initialDir) override;
+    std::string Answer; // the path "chosen"; empty: cancelled
+    int Shown = 0;
+    std::string LastTitle, LastFilter, LastInitialDir;
+};
+
+// A profile store over the real files that can be told to fail its writes.
+class FailingProfileFiles final : public ProfileFiles {
+public:
+    std::string Get(const std::string& fileName, std::string_view section, std::string_view key,
+                    std::size_t bufferSize) override;
+    bool Write(const std::string& fileName, std::string_view section, std::string_view key,
+               std::string_view value, std::string* failureReason) override;
+    bool HasSection(const std::string& fileName, std::string_view section) override;
+    bool FailWrites = false;
+    int Writes = 0;
+
+private:
+    DiskProfileFiles m_disk;
+};
+
+// A game on fakes, with its program directory in a temporary directory that holds the stage
+// files a test writes.
+struct GameFixture {
+    GameFixture();
+
+    TempDir Dir;
+    FakeClock Clock;
+    FakeEventPump Events{Clock};
+    FakeMessageBoxes Messages;
+    FakeCursor Cursor;
+    FakeOpenDialog Dialog;
+    RecordingMusicDevice Music;
+    RecordingEffects Effects;
+    FailingProfileFiles Profiles;
+    std::unique_ptr<Game> GamePtr;
+    Game& G;
+
+    // Writes a stage set (INI text) and its files into Dir; returns the set's path.
+    std::string WriteFile(const std::string& name, std::string_view bytes) const
+    {
+        return Dir.Write(name, bytes);
+    }
+};
+
+// A map of rows x columns spaces, for tests to draw into.
+std::vector<std::string> BlankMap(int rows, int columns);
+// The map's lines joined with CR LF.
+std::string JoinMap(const std::vector<std::string>& lines);
+
+} // namespace rotavex::testing

@@ -1,1 +1,149 @@
 #include "game/Commands.h"
+
+#include "game/Game.h"
+#include "game/PlayerInput.h"
+#include "stages/StageLoading.h"
+#include "stages/StageSetFile.h"
+#include "support/Convert.h"
+#include "support/TextDecoding.h"
+#include "support/TextHelpers.h"
+
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+
+namespace rotavex {
+
+namespace {
+
+void EnableOptionMenus(MenuState& menus, bool enabled)
+{
+    for (MenuEntry* option : {&menus.mnuKeyboard, &menus.mnuMouse, &menus.mnuBGM, &menus.mnuSound,
+                              &menus.mnuDif, &menus.mnuFPS}) {
+        option->Enabled = enabled;
+    }
+}
+
+// Why the stage set at path cannot be used, or nothing when its header is sound. Also gives
+// the stage count read from it.
+std::optional<std::string> StageSetProblem(Game& game, const std::string& path,
+                                           std::int32_t& stageCount)
+{
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return "it is a folder, not a file";
+    if (!std::ifstream(path, std::ios::binary)) {
+        return std::filesystem::exists(path, ec) ? "it cannot be read" : "there is no such file";
+    }
+    const std::string stages = GetINI(game.Ports.Profiles, path, "StageSet", "Stages");
+    if (stages.empty()) return "its [StageSet] section has no \"Stages\" value";
+    const std::optional<std::int32_t> count = TextToLong(stages);
+    if (!count) return "its \"Stages\" value \"" + DecodeToUtf8(stages) + "\" is not a number";
+    if (*count < 1) return "its \"Stages\" value " + LongToText(*count) + " is less than 1";
+    stageCount = *count;
+    return std::nullopt;
+}
+
+} // namespace
+
+void Start(Game& game)
+{
+    PlayState& play = game.Play;
+    MenuState& menus = game.Ui.Menus;
+    game.Ui.LinesVisible = true;
+    play.StopLoop = false;
+    game.Ui.tmrMainArmed = true;
+    menus.mnuStart.Enabled = false;
+    // The pivot, the tip and the arm lines stay where they were: the first frames of the
+    // trail still show the previous game's positions.
+    play.ArmAngle = 0;
+    play.ArmRadius = play.StartRadius;
+    play.IsDead = false;
+    play.SlowFrames = 0;
+    menus.mnuPause.Enabled = true;
+    menus.mnuGameOver.Enabled = true;
+    EnableOptionMenus(menus, false);
+    if (menus.mnuMouse.Checked) CaptureCursor(game);
+    if (menus.mnuBGM.Checked) game.Sound.PlayMusicFromStart();
+    if (menus.mnuSound.Checked) game.Sound.PlayEffect("Start.WAV");
+}
+
+void PauseOrResume(Game& game)
+{
+    MenuState& menus = game.Ui.Menus;
+    if (!menus.mnuPause.Checked) {
+        // The running loop finishes its frame, pacing included, and ends.
+        game.Ui.tmrMainArmed = false;
+        game.Play.StopLoop = true;
+        menus.mnuPause.Checked = true;
+        EnableOptionMenus(menus, true);
+        if (menus.mnuMouse.Checked) ReleaseCursor(game);
+        if (menus.mnuBGM.Checked) game.Sound.StopMusic();
+    } else {
+        game.Play.StopLoop = false;
+        game.Ui.tmrMainArmed = true;
+        menus.mnuPause.Checked = false;
+        EnableOptionMenus(menus, false);
+        if (menus.mnuMouse.Checked) CaptureCursor(game);
+        if (menus.mnuBGM.Checked) game.Sound.ResumeMusic();
+    }
+}
+
+void Abort(Game& game)
+{
+    // The options, the cursor and the music stay as they are until GameOver.
+    game.Ui.Menus.mnuPause.Checked = false;
+    game.Play.StopLoop = false;
+    game.Play.IsDead = true;
+    game.Ui.tmrMainArmed = true;
+}
+
+void LoadStageData(Game& game)
+{
+    const std::string filter = std::string("ステージセット(*.sts)") + '\0' + "*.sts" + '\0' +
+                               "すべてのファイル(*.*)" + '\0' + "*.*";
+    std::error_code ignored;
+    const std::string path = game.Ports.Dialog.Show("ステージセットを開く", filter,
+                                                    std::filesystem::current_path(ignored).string());
+    if (path.empty()) return;
+    LoadStageSet(game, path);
+}
+
+bool LoadStageSet(Game& game, const std::string& path)
+{
+    std::int32_t stageCount = 0;
+    if (const auto problem = StageSetProblem(game, path, stageCount)) {
+        game.Ports.Messages.Show("The stage set \"" + path + "\" cannot be loaded: " + *problem +
+                                 ".");
+        return false;
+    }
+
+    // Tried with the new set in place; a stage 1 that cannot be used puts the old one back.
+    const StageSettings before = game.Stage;
+    const std::string captionBefore = game.Ui.Caption;
+    const std::string reportedBefore = game.ReportedBadBackground;
+    game.Stage.StageSetPath = path;
+    game.Ui.Caption =
+        "Rotavex - " + DecodeToUtf8(GetINI(game.Ports.Profiles, path, "StageSet", "SetName"));
+    game.Stage.StageCount = stageCount;
+    game.Stage.StageSetDir = AddBackslash(GetDir(path));
+    game.ReportedBadBackground.clear();
+    if (!LoadStage(game, 1)) {
+        game.Stage = before;
+        game.Ui.Caption = captionBefore;
+        game.ReportedBadBackground = reportedBefore;
+        return false;
+    }
+    game.Ui.Menus.mnuStart.Enabled = true;
+    return true;
+}
+
+void OnClosing(Game& game)
+{
+    if (game.Closing) return;
+    game.Closing = true;
+    game.Play.StopLoop = true;
+    // A running loop closes the music device once it has ended (a frame could still reopen it).
+    if (!game.InFrameLoop) game.Sound.CloseMusic();
+}
+
+} // namespace rotavex

@@ -1,1 +1,133 @@
 #include "game/PlayerInput.h"
+
+#include "game/Game.h"
+#include "support/Convert.h"
+
+#include <cstdlib>
+
+namespace rotavex {
+
+namespace {
+
+constexpr std::int32_t PivotStep = 7;    // pixels per key press and per held frame
+constexpr std::int32_t LengthStep = 5;   // pixels per press and per held frame
+constexpr std::int32_t MouseFollow = 10; // most pixels the pivot follows the cursor per frame
+
+// Keys act neither while dying nor while paused, and only in keyboard mode; a key released
+// then stays held.
+bool KeysIgnored(const Game& game)
+{
+    const MenuState& menus = game.Ui.Menus;
+    return game.Play.IsDead || menus.mnuPause.Checked || !menus.mnuKeyboard.Checked;
+}
+
+std::int32_t Follow(std::int32_t home, std::int32_t now)
+{
+    if (std::abs(home - now) <= MouseFollow) return now - home;
+    return home < now ? MouseFollow : -MouseFollow;
+}
+
+} // namespace
+
+void OnKeyDown(Game& game, int keyCode)
+{
+    if (KeysIgnored(game)) return;
+    PlayState& play = game.Play;
+    switch (keyCode) {
+    case KeyLeft: play.PivotX -= PivotStep; play.LeftHeld = true; break;
+    case KeyUp: play.PivotY -= PivotStep; play.UpHeld = true; break;
+    case KeyRight: play.PivotX += PivotStep; play.RightHeld = true; break;
+    case KeyDown: play.PivotY += PivotStep; play.DownHeld = true; break;
+    case KeyX: ChangeArmLength(play, -LengthStep); play.ShrinkHeld = true; break;
+    case KeyZ: ChangeArmLength(play, +LengthStep); play.GrowHeld = true; break;
+    default: break;
+    }
+}
+
+void OnKeyUp(Game& game, int keyCode)
+{
+    if (KeysIgnored(game)) return;
+    PlayState& play = game.Play;
+    switch (keyCode) {
+    case KeyLeft: play.LeftHeld = false; break;
+    case KeyUp: play.UpHeld = false; break;
+    case KeyRight: play.RightHeld = false; break;
+    case KeyDown: play.DownHeld = false; break;
+    case KeyX: play.ShrinkHeld = false; break;
+    case KeyZ: play.GrowHeld = false; break;
+    default: break;
+    }
+}
+
+void OnMouseDown(Game& game, int button)
+{
+    const MenuState& menus = game.Ui.Menus;
+    // Only during a game: Start disabled, alive, not paused, in mouse mode.
+    if (!menus.mnuMouse.Checked || game.Play.IsDead || menus.mnuPause.Checked ||
+        menus.mnuStart.Enabled) {
+        return;
+    }
+    if (button == ButtonLeft) {
+        ChangeArmLength(game.Play, +LengthStep);
+        game.Play.MouseButtonState = 1;
+    } else if (button == ButtonRight) {
+        ChangeArmLength(game.Play, -LengthStep);
+        game.Play.MouseButtonState = 2;
+    }
+}
+
+void OnMouseUp(Game& game)
+{
+    // Whichever button, whatever the state: releasing one of two held buttons ends both.
+    game.Play.MouseButtonState = 0;
+}
+
+void ApplyHeldKeys(Game& game)
+{
+    PlayState& play = game.Play;
+    if (play.UpHeld) play.PivotY -= PivotStep;
+    if (play.DownHeld) play.PivotY += PivotStep;
+    if (play.LeftHeld) play.PivotX -= PivotStep;
+    if (play.RightHeld) play.PivotX += PivotStep;
+    // A length change re-places the pivot from the tip, so it undoes this frame's arrow moves.
+    if (play.GrowHeld) ChangeArmLength(play, +LengthStep);
+    if (play.ShrinkHeld) ChangeArmLength(play, -LengthStep);
+}
+
+void ApplyMouseInput(Game& game)
+{
+    PlayState& play = game.Play;
+    CursorPort& cursor = game.Ports.Cursor;
+    if (play.MouseButtonState == 1) ChangeArmLength(play, +LengthStep);
+    if (play.MouseButtonState == 2) ChangeArmLength(play, -LengthStep);
+
+    // The pivot follows the cursor's motion since the last frame, then the cursor goes home.
+    play.CursorNow = cursor.GetPos();
+    play.PivotX += Follow(play.CursorHome.x, play.CursorNow.x);
+    play.PivotY += Follow(play.CursorHome.y, play.CursorNow.y);
+    cursor.SetPos(play.CursorHome);
+}
+
+void CaptureCursor(Game& game)
+{
+    if (!game.Ui.Menus.mnuMouse.Checked) return;
+    CursorPort& cursor = game.Ports.Cursor;
+    // The window's centre, worked out in twips as the window reports its outer rectangle.
+    const WindowGeometry window = cursor.Geometry();
+    const std::int32_t x =
+        RoundToLong(window.OuterLeft + RoundToLong(window.OuterWidth) / 2) / window.TwipsPerPixelX;
+    const std::int32_t y =
+        RoundToLong(window.OuterTop + RoundToLong(window.OuterHeight) / 2) / window.TwipsPerPixelY;
+    cursor.SetPos({x, y});
+    // The system may have placed it elsewhere, at the screen's edge for instance.
+    game.Play.CursorHome = cursor.GetPos();
+    cursor.SetVisible(false);
+}
+
+void ReleaseCursor(Game& game)
+{
+    if (!game.Ui.Menus.mnuMouse.Checked) return;
+    game.Ports.Cursor.SetVisible(true);
+}
+
+} // namespace rotavex

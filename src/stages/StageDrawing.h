@@ -13,5 +13,8 @@ void FillPalette(Game& game);
 // boxes over the items on Hard), puts the pivot on the start cell and sets ItemCount to 0.
 // Before any stage is loaded it draws only the cleared surface.
 void DrawStage(Game& game);
+// Paints the cell (row, column) of the current stage black: a collected or hidden item. The box
+// covers the cell's BlockSize x BlockSize pixels and none of its neighbours'.
+void BlackOutCell(Game& game, int row, int column);
 
 } // namespace rotavex

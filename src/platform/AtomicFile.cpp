@@ -40,11 +40,19 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes,
     const std::filesystem::path dir = std::filesystem::path(target).parent_path();
     std::string temp = (dir.empty() ? std::string(".") : dir.string()) + "/.rotavex-XXXXXX";
 
+    // The rename needs only the folder's permission, so it would replace a file its owner made
+    // read-only; such a file is refused as a write into it would be. A file without any write
+    // bit counts as read-only also for a user whom the system lets write anything.
+    struct stat existing {};
+    const bool exists = stat(target.c_str(), &existing) == 0;
+    if (exists && ((existing.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0)) {
+        if (failureReason) *failureReason = "the file is read-only";
+        return false;
+    }
+    const mode_t mode = exists ? (existing.st_mode & 07777) : 0644;
+
     const int fd = mkstemp(temp.data());
     if (fd < 0) return Fail(failureReason, "cannot create a file in its folder", errno);
-
-    struct stat existing {};
-    const mode_t mode = (stat(target.c_str(), &existing) == 0) ? (existing.st_mode & 07777) : 0644;
 
     const auto discard = [&](const char* what) {
         const int error = errno;

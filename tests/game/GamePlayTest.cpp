@@ -1,0 +1,57 @@
+// Whole games, headless: from Start through the frame loop to a clear or a crash.
+#include "game/StageSetFixture.h"
+
+#include "game/FrameLoop.h"
+#include "game/Options.h"
+#include "game/PlayerInput.h"
+
+#include <gtest/gtest.h>
+
+namespace rotavex {
+namespace {
+
+using Texts = std::vector<std::string>;
+using GamePlay = testing::StageSetGame;
+
+TEST_F(GamePlay, ArmTurningInPlaceClearsTheFirstStage)
+{
+    Load();
+    Start(G);
+    OnTmrMain(G);
+    EXPECT_EQ(Messages.Texts, (Texts{"Congratulations!", "You Got HighScore!!!"}));
+    // Four frames: the time fell by one each, and the score is written to the cleared stage.
+    EXPECT_NE(Dir.Read("set.sts").find("[Stage1]\r\nFileName=first.txt\r\nStageName=One\r\n"
+                                       "Time=100\r\nRadius=30\r\nBGM=3\r\nHighScore=97\r\n"),
+              std::string::npos)
+        << Dir.Read("set.sts");
+    EXPECT_EQ(G.Ui.Stage.Text, "2");
+    EXPECT_EQ(G.Ui.HighScore.Text, "500");
+    EXPECT_EQ(G.Ui.RemnantTime.Text, "50");
+    EXPECT_TRUE(G.Ui.Menus.mnuStart.Enabled);
+    EXPECT_TRUE(Cursor.Visible);
+    EXPECT_EQ(Effects.Paths, (Texts{Dir.Path() + "Start.WAV", Dir.Path() + "Clear.WAV"}));
+}
+
+TEST_F(GamePlay, CrashReloadsTheSameStageWithItsItemsBack)
+{
+    Load();
+    ChooseKeyboard(G);
+    Start(G);
+    // Steer right at once and hold: the arm moves away from the goal and leaves the field.
+    G.StageMap[14][12] = CellEmpty; // as if collected
+    OnKeyDown(G, KeyRight);
+    Events.EveryProcessing = [&] {
+        if (G.Play.IsDead) Events.EveryProcessing = nullptr;
+    };
+    OnTmrMain(G);
+    ASSERT_EQ(Messages.Texts, Texts{"GemeOver!"});
+    EXPECT_EQ(G.Ui.Stage.Text, "1");
+    EXPECT_EQ(G.StageMap[14][12], CellItem);
+    EXPECT_EQ(G.Ui.RemnantTime.Text, "100");
+    EXPECT_EQ(G.Ui.Score.Text, "0");
+    EXPECT_TRUE(G.Ui.Menus.mnuStart.Enabled);
+    EXPECT_TRUE(G.Play.RightHeld); // a key held through the crash stays held
+}
+
+} // namespace
+} // namespace rotavex

@@ -22,7 +22,10 @@ using namespace rotavex;
 namespace {
 
 struct QuietMessages final : MessageBoxes {
-    void Show(const std::string& text) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
+    void Show(const std::string& text) override
+    {
+        std::fprintf(stderr, "message: %s\n", text.c_str());
+    }
 };
 struct IdlePump final : EventPump {
     void ProcessPending() override {}
@@ -35,7 +38,10 @@ struct StillCursor final : CursorPort {
     WindowGeometry Geometry() override { return {}; }
 };
 struct NoDialog final : OpenDialog {
-    std::string Show(const std::string&, const std::string&, const std::string&) override { return {}; }
+    std::string Show(const std::string&, const std::string&, const std::string&) override
+    {
+        return {};
+    }
 };
 struct SilentMusic final : MusicDevice {
     std::uint32_t SendString(std::string_view, char* reply, std::uint32_t length) override

@@ -102,8 +102,8 @@ void LoadStageData(Game& game)
     const std::string filter = std::string("ステージセット(*.sts)") + '\0' + "*.sts" + '\0' +
                                "すべてのファイル(*.*)" + '\0' + "*.*";
     std::error_code ignored;
-    const std::string path = game.Ports.Dialog.Show("ステージセットを開く", filter,
-                                                    std::filesystem::current_path(ignored).string());
+    const std::string path = game.Ports.Dialog.Show(
+        "ステージセットを開く", filter, std::filesystem::current_path(ignored).string());
     if (path.empty()) return;
     LoadStageSet(game, path);
 }

@@ -11,11 +11,11 @@ struct Game;
 
 // Values that belong to one run of the loop; a new run starts them afresh.
 struct FrameLoopRun {
-    std::string CaptionPrefix;  // the caption at entry followed by two blanks
-    std::int32_t Period = 0;    // milliseconds per frame, 0 without pacing
+    std::string CaptionPrefix;   // the caption at entry followed by two blanks
+    std::int32_t Period = 0;     // milliseconds per frame, 0 without pacing
     std::int32_t FrameCount = 0; // frames finished since the caption last showed a rate
     std::optional<std::uint32_t> NextDisplay; // tick of the next rate display; none: at once
-    std::int32_t DeathStep = 0; // circles drawn in the current death animation
+    std::int32_t DeathStep = 0;               // circles drawn in the current death animation
 };
 
 // The loop timer's handler. Disarms the timer and runs the loop; when a run is already in

@@ -5,8 +5,7 @@ namespace rotavex {
 Game::Game(const GamePorts& ports)
     : Surface(ClientWidth, ClientHeight, QImage::Format_RGB32),
       Palette(30, 10, QImage::Format_RGB32),
-      SidePanel(SidePanelWidth, SidePanelHeight, QImage::Format_RGB32),
-      Ports(ports),
+      SidePanel(SidePanelWidth, SidePanelHeight, QImage::Format_RGB32), Ports(ports),
       Sound(ports.Music, ports.Effects, Play.AppDir)
 {
     Surface.fill(Qt::black);

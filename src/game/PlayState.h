@@ -17,26 +17,26 @@ struct ScreenPoint {
 // Positions are client pixels of the window, x to the right and y downward; angles are radians,
 // counter-clockwise on screen.
 struct PlayState {
-    std::string AppDir;       // program directory, ending in "/"
+    std::string AppDir; // program directory, ending in "/"
     float ArmAngle = 0;
     std::int32_t ArmRadius = 0;
     std::int32_t SlowFrames = 0; // frames of half-speed turning still owed for items
-    bool IsDead = false;      // crashed, left the field or out of time: the death animation runs
-    std::int32_t ItemCount = 0; // items collected since the stage was last drawn
+    bool IsDead = false;         // crashed, left the field or out of time: the death animation runs
+    std::int32_t ItemCount = 0;  // items collected since the stage was last drawn
     std::int32_t TipX = 0;
     std::int32_t TipY = 0;
     std::int32_t PivotX = 0;
     std::int32_t PivotY = 0;
-    ScreenPoint CursorHome;   // where the cursor is held in mouse mode, screen pixels
+    ScreenPoint CursorHome; // where the cursor is held in mouse mode, screen pixels
     ScreenPoint CursorNow;
     bool UpHeld = false;
     bool DownHeld = false;
     bool LeftHeld = false;
     bool RightHeld = false;
-    bool GrowHeld = false;    // Z
-    bool ShrinkHeld = false;  // X
+    bool GrowHeld = false;             // Z
+    bool ShrinkHeld = false;           // X
     std::int32_t MouseButtonState = 0; // 0 none, 1 left (grow), 2 right (shrink)
-    std::int32_t TargetFps = 0; // 0: frames follow each other without waiting
+    std::int32_t TargetFps = 0;        // 0: frames follow each other without waiting
     bool StopLoop = false;
     std::int32_t StartRadius = 0;
 };

@@ -34,12 +34,30 @@ void OnKeyDown(Game& game, int keyCode)
     if (KeysIgnored(game)) return;
     PlayState& play = game.Play;
     switch (keyCode) {
-    case KeyLeft: play.PivotX -= PivotStep; play.LeftHeld = true; break;
-    case KeyUp: play.PivotY -= PivotStep; play.UpHeld = true; break;
-    case KeyRight: play.PivotX += PivotStep; play.RightHeld = true; break;
-    case KeyDown: play.PivotY += PivotStep; play.DownHeld = true; break;
-    case KeyX: ChangeArmLength(play, -LengthStep); play.ShrinkHeld = true; break;
-    case KeyZ: ChangeArmLength(play, +LengthStep); play.GrowHeld = true; break;
+    case KeyLeft:
+        play.PivotX -= PivotStep;
+        play.LeftHeld = true;
+        break;
+    case KeyUp:
+        play.PivotY -= PivotStep;
+        play.UpHeld = true;
+        break;
+    case KeyRight:
+        play.PivotX += PivotStep;
+        play.RightHeld = true;
+        break;
+    case KeyDown:
+        play.PivotY += PivotStep;
+        play.DownHeld = true;
+        break;
+    case KeyX:
+        ChangeArmLength(play, -LengthStep);
+        play.ShrinkHeld = true;
+        break;
+    case KeyZ:
+        ChangeArmLength(play, +LengthStep);
+        play.GrowHeld = true;
+        break;
     default: break;
     }
 }

@@ -23,8 +23,7 @@ std::string StageMusicFile(std::int32_t bgmNumber)
 SoundOperations::SoundOperations(MusicDevice& device, EffectPlayer& effects,
                                  const std::string& appDir)
     : m_device(device), m_effects(effects), m_appDir(appDir)
-{
-}
+{}
 
 void SoundOperations::Send(const std::string& command)
 {

@@ -39,7 +39,8 @@ void FakeEventPump::RunQueued()
 {
     std::vector<std::function<void()>> due;
     due.swap(m_queue);
-    for (auto& action : due) action();
+    for (auto& action : due)
+        action();
 }
 
 void FakeEventPump::ProcessPending()
@@ -117,7 +118,8 @@ std::vector<std::string> BlankMap(int rows, int columns)
 std::string JoinMap(const std::vector<std::string>& lines)
 {
     std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
+    for (const std::string& line : lines)
+        text += line + "\r\n";
     return text;
 }
 

@@ -1,8 +1,8 @@
 // Hand-written stand-ins for the game's ports, recording what a test needs to see.
 #pragma once
 
-#include "game/Game.h"
 #include "fakes/TempDir.h"
+#include "game/Game.h"
 
 #include <functional>
 #include <memory>

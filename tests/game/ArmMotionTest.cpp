@@ -105,7 +105,7 @@ TEST(ArmMotion, FieldExcludesItsLeftColumnAndTopRow)
         int X, Y;
         bool Inside;
     };
-    const Case cases[] = {{104, 100, false}, {105, 100, true}, {433, 289, true}, {434, 100, false},
+    const Case cases[] = {{104, 100, false}, {105, 100, true}, {433, 289, true},  {434, 100, false},
                           {200, 0, false},   {200, 1, true},   {200, 290, false}, {-5, -5, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.X << "," << c.Y);
@@ -121,8 +121,8 @@ TEST(ArmMotion, CellUnderTipFollowsTheCellSize)
     struct Case {
         int BlockSize, X, Y, Row, Column;
     };
-    const Case cases[] = {{10, 105, 1, 0, 0},  {10, 114, 10, 1, 1}, {10, 433, 289, 28, 32},
-                          {5, 105, 1, 0, 0},   {5, 433, 289, 57, 65}, {5, 108, 4, 0, 0},
+    const Case cases[] = {{10, 105, 1, 0, 0}, {10, 114, 10, 1, 1},   {10, 433, 289, 28, 32},
+                          {5, 105, 1, 0, 0},  {5, 433, 289, 57, 65}, {5, 108, 4, 0, 0},
                           {5, 109, 5, 1, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.BlockSize << ": " << c.X << "," << c.Y);

@@ -20,8 +20,8 @@ struct Situation {
 };
 std::ostream& operator<<(std::ostream& out, const Situation& s)
 {
-    return out << "start " << s.Start << " pause " << s.Pause << "/" << s.PauseChecked
-               << " abort " << s.Abort << " options " << s.Options << " lines " << s.Lines;
+    return out << "start " << s.Start << " pause " << s.Pause << "/" << s.PauseChecked << " abort "
+               << s.Abort << " options " << s.Options << " lines " << s.Lines;
 }
 constexpr Situation NoSet{false, false, false, false, true, false};
 constexpr Situation Ready{true, false, false, false, true, false};
@@ -38,8 +38,9 @@ Situation Now(const Game& game)
     EXPECT_FALSE(m.mnuBlockColor.Enabled);
     EXPECT_TRUE(m.mnuLoad.Enabled && m.mnuQuit.Enabled && m.mnuShowHelp.Enabled &&
                 m.mnuVersion.Enabled);
-    return {m.mnuStart.Enabled, m.mnuPause.Enabled, m.mnuPause.Checked, m.mnuGameOver.Enabled,
-            options, game.Ui.LinesVisible};
+    return {
+        m.mnuStart.Enabled,  m.mnuPause.Enabled, m.mnuPause.Checked, m.mnuGameOver.Enabled, options,
+        game.Ui.LinesVisible};
 }
 
 TEST_F(Commands, SituationsFollowTheCommands)
@@ -133,8 +134,8 @@ TEST_F(Commands, LoadShowsTheDialogAndLoadsStageOne)
     LoadStageData(G);
     EXPECT_EQ(Dialog.LastTitle, "ステージセットを開く");
     const std::string nul(1, '\0');
-    EXPECT_EQ(Dialog.LastFilter,
-              "ステージセット(*.sts)" + nul + "*.sts" + nul + "すべてのファイル(*.*)" + nul + "*.*");
+    EXPECT_EQ(Dialog.LastFilter, "ステージセット(*.sts)" + nul + "*.sts" + nul +
+                                     "すべてのファイル(*.*)" + nul + "*.*");
     EXPECT_EQ(Dialog.LastInitialDir + "/", Dir.Path()); // the current directory: the program's
     EXPECT_EQ(G.Ui.Caption, "Rotavex - Tiny");
     EXPECT_EQ(G.Stage.StageSetPath, SetPath);
@@ -171,15 +172,15 @@ TEST_F(Commands, UnusableStageSetIsRefusedWithoutChangingAnything)
         {"missing.sts", nullptr, "there is no such file"},
         {"nostages.sts", "[StageSet]\r\nSetName=X\r\n",
          "its [StageSet] section has no \"Stages\" value"},
-        {"word.sts", "[StageSet]\r\nStages=many\r\n", "its \"Stages\" value \"many\" is not a number"},
+        {"word.sts", "[StageSet]\r\nStages=many\r\n",
+         "its \"Stages\" value \"many\" is not a number"},
         {"zero.sts", "[StageSet]\r\nStages=0\r\n", "its \"Stages\" value 0 is less than 1"},
         {"nostage1.sts", "[StageSet]\r\nStages=1\r\n", "the stage set has no section [Stage1]"},
     };
     Load();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        const std::string path =
-            c.Contents ? WriteFile(c.Name, c.Contents) : Dir.Path() + c.Name;
+        const std::string path = c.Contents ? WriteFile(c.Name, c.Contents) : Dir.Path() + c.Name;
         Messages.Texts.clear();
         EXPECT_FALSE(LoadStageSet(G, path));
         ASSERT_EQ(Messages.Texts.size(), 1u);

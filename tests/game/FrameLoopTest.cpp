@@ -1,7 +1,7 @@
 // Live and dead frames, the time and score, items, the death animation and the loop's pacing.
+#include "game/FrameLoop.h"
 #include "fakes/Fakes.h"
 #include "game/Commands.h"
-#include "game/FrameLoop.h"
 #include "game/Options.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,8 @@ struct LiveGame : ::testing::Test, testing::GameFixture {
     {
         ChooseKeyboard(G);
         G.Stage.BlockSize = 10;
-        for (auto& row : G.StageMap) row.fill(CellEmpty);
+        for (auto& row : G.StageMap)
+            row.fill(CellEmpty);
         G.Ui.RemnantTime.Text = "100";
         G.Play.StartRadius = 30;
         G.Play.ArmRadius = 30;

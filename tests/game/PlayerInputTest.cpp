@@ -1,8 +1,8 @@
 // Key and mouse handlers, their guards, held input in live frames and the held cursor.
+#include "game/PlayerInput.h"
 #include "fakes/Fakes.h"
 #include "game/Commands.h"
 #include "game/Options.h"
-#include "game/PlayerInput.h"
 
 #include <gtest/gtest.h>
 
@@ -153,8 +153,8 @@ TEST_F(Input, PivotFollowsTheCursorClampedToTenPixels)
     struct Case {
         int MoveX, MoveY, PivotDeltaX, PivotDeltaY;
     };
-    const Case cases[] = {{25, -4, 10, -4}, {10, -10, 10, -10}, {11, -11, 10, -10}, {0, 0, 0, 0},
-                          {-3, 30, -3, 10}};
+    const Case cases[] = {
+        {25, -4, 10, -4}, {10, -10, 10, -10}, {11, -11, 10, -10}, {0, 0, 0, 0}, {-3, 30, -3, 10}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.MoveX << "," << c.MoveY);
         G.Play.PivotX = 200;

@@ -10,7 +10,8 @@ namespace rotavex::testing {
 
 // Stage 1 (10-pixel cells): the start cell at row 14, column 15 (pivot (259, 145)), an item at
 // row 14, column 12, and, with an arm of 30, a goal cell that the tip reaches without any input
-// in the fourth frame (row 12, column 17), before it comes near the item. Stage 2: walls right beside the start cell.
+// in the fourth frame (row 12, column 17), before it comes near the item. Stage 2: walls right
+// beside the start cell.
 struct StageSetGame : ::testing::Test, GameFixture {
     StageSetGame()
     {

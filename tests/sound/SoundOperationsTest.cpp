@@ -1,6 +1,6 @@
 // The exact command texts the music device receives and the effect calls.
-#include "fakes/Fakes.h"
 #include "sound/SoundOperations.h"
+#include "fakes/Fakes.h"
 
 #include <gtest/gtest.h>
 
@@ -25,19 +25,20 @@ TEST_F(SoundFixture, OperationsSendTheirExactTexts)
     Sound.CloseMusic();
     Sound.PlayMusicFromStart();
     Sound.ResumeMusic();
-    EXPECT_EQ(Music.Commands, (Texts{"open Bgm1.mid type sequencer alias midifile",
-                                     "stop midifile ", "close midifile", "play midifile from 0",
-                                     "play midifile"}));
+    EXPECT_EQ(Music.Commands,
+              (Texts{"open Bgm1.mid type sequencer alias midifile", "stop midifile ",
+                     "close midifile", "play midifile from 0", "play midifile"}));
 }
 
 TEST_F(SoundFixture, SwitchAndJingleReplaceTheOpenMusic)
 {
     Sound.SwitchMusic("Bgm3.mid");
     Sound.PlayJingle("Gameover.mid");
-    EXPECT_EQ(Music.Commands,
-              (Texts{"stop midifile ", "close midifile", "open Bgm3.mid type sequencer alias midifile",
-                     "stop midifile ", "close midifile",
-                     "open Gameover.mid type sequencer alias midifile", "play midifile from 0"}));
+    EXPECT_EQ(
+        Music.Commands,
+        (Texts{"stop midifile ", "close midifile", "open Bgm3.mid type sequencer alias midifile",
+               "stop midifile ", "close midifile",
+               "open Gameover.mid type sequencer alias midifile", "play midifile from 0"}));
 }
 
 TEST_F(SoundFixture, LoopingRestartsOnlyStoppedMusic)

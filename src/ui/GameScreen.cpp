@@ -1,0 +1,359 @@
+#include "ui/GameScreen.h"
+
+#include "game/Commands.h"
+#include "game/FrameLoop.h"
+#include "game/Options.h"
+#include "game/PlayerInput.h"
+#include "game/StartUp.h"
+#include "ui/FieldView.h"
+#include "ui/HelpWindow.h"
+#include "ui/KeyCodes.h"
+#include "ui/SidePanelPicture.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QFile>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWindow>
+
+namespace rotavex {
+
+namespace {
+
+constexpr int LabelFontPoints = 9;
+constexpr int TimerIntervalMs = 1;
+
+struct LabelSpec {
+    const char* Name;
+    const char* Text; // the heading's fixed text; the fields take theirs from the game
+    PanelLabel Controls::*Field;
+    QRect Box; // client pixels
+    Qt::Alignment Align;
+};
+
+constexpr Qt::Alignment Left = Qt::AlignLeft | Qt::AlignTop;
+constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignTop;
+
+const LabelSpec LabelSpecs[] = {
+    {"Label1", "ステージ名", nullptr, {8, 8, 81, 17}, Left},
+    {"StageName", nullptr, &Controls::StageName, {12, 32, 77, 33}, Left},
+    {"Label3", "ステージ番号", nullptr, {8, 72, 81, 17}, Left},
+    {"Stage", nullptr, &Controls::Stage, {16, 96, 73, 17}, Right},
+    {"Label5", "ハイスコア", nullptr, {8, 128, 81, 17}, Left},
+    {"HighScore", nullptr, &Controls::HighScore, {16, 152, 73, 17}, Right},
+    {"Label7", "スコア", nullptr, {8, 184, 81, 17}, Left},
+    {"Score", nullptr, &Controls::Score, {16, 208, 73, 17}, Right},
+    {"Label9", "残り時間", nullptr, {8, 240, 81, 17}, Left},
+    {"RemnantTime", nullptr, &Controls::RemnantTime, {16, 264, 73, 17}, Right},
+};
+
+void SetTextColour(QLabel& label, QRgb colour)
+{
+    if (label.palette().color(QPalette::WindowText).rgb() == colour) return;
+    QPalette palette = label.palette();
+    palette.setColor(QPalette::WindowText, QColor(colour));
+    label.setPalette(palette);
+}
+
+} // namespace
+
+GameScreen::GameScreen(const ScreenDevices& devices)
+    : m_messages(*this), m_pump(*this), m_cursor(*this), m_fileDialog(*this),
+      m_game(GamePorts{m_messages, m_pump, m_cursor,
+                       devices.Dialog ? *devices.Dialog : m_fileDialog, devices.Clock,
+                       devices.Music, devices.Effects, devices.Profiles})
+{
+    setObjectName(QStringLiteral("GameScreen"));
+    // A fixed single border: no maximise button, and the layout fixes the size below.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icons/rotavex-16.png"), QSize(16, 16));
+    icon.addFile(QStringLiteral(":/icons/rotavex-32.png"), QSize(32, 32));
+    setWindowIcon(icon);
+
+    m_field = new FieldView(m_game, this);
+    m_field->setObjectName(QStringLiteral("Field"));
+    setCentralWidget(m_field);
+    BuildLabels();
+    BuildMenus();
+    // The window is as large as the menu bar over the 434 x 289 client area, and stays so.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    adjustSize();
+
+    m_tmrMain.setInterval(TimerIntervalMs);
+    connect(&m_tmrMain, &QTimer::timeout, this,
+            [this] { CallGame([this] { OnTmrMain(m_game); }); });
+
+    // Key preview: every key of this window reaches the game before any widget sees it.
+    QCoreApplication::instance()->installEventFilter(this);
+    Present();
+}
+
+GameScreen::~GameScreen() = default;
+
+void GameScreen::BuildLabels()
+{
+    QFont font(QStringLiteral("IPAPGothic"), LabelFontPoints, QFont::Bold);
+    font.setStyleHint(QFont::SansSerif);
+    for (const LabelSpec& spec : LabelSpecs) {
+        auto* label = new QLabel(m_field);
+        label->setObjectName(QString::fromLatin1(spec.Name));
+        label->setGeometry(spec.Box);
+        label->setAlignment(spec.Align);
+        label->setWordWrap(true);
+        label->setFont(font);
+        label->setTextFormat(Qt::PlainText);
+        // Transparent: the side panel's picture shows through, and clicks reach the window.
+        label->setAutoFillBackground(false);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        SetTextColour(*label, PanelTextColour);
+        if (spec.Field)
+            m_panelLabels.emplace_back(spec.Field, label);
+        else
+            label->setText(QString::fromUtf8(spec.Text));
+    }
+}
+
+QAction* GameScreen::AddEntry(QMenu* menu, const char* name, const char* caption,
+                              MenuEntry MenuState::*entry, bool checkable,
+                              const QKeySequence& shortcut)
+{
+    QAction* action = menu->addAction(QString::fromUtf8(caption));
+    action->setObjectName(QString::fromLatin1(name));
+    action->setCheckable(checkable);
+    action->setShortcut(shortcut);
+    if (entry) m_entries.emplace_back(entry, action);
+    return action;
+}
+
+template <class Call>
+void GameScreen::OnTriggered(QAction* action, Call&& call)
+{
+    // A checkable action flips its own mark before this runs; Present puts back the game's.
+    connect(action, &QAction::triggered, this,
+            [this, call = std::forward<Call>(call)] { CallGame([&] { call(m_game); }); });
+}
+
+void GameScreen::BuildMenus()
+{
+    using M = MenuState;
+    QMenuBar* bar = menuBar();
+
+    QMenu* file = bar->addMenu(QStringLiteral("ファイル(&F)"));
+    file->setObjectName(QStringLiteral("mnuFile"));
+    OnTriggered(AddEntry(file, "mnuStart", "スタート(&S)", &M::mnuStart, false, Qt::Key_F2), Start);
+    OnTriggered(AddEntry(file, "mnuPause", "一時停止(&P)", &M::mnuPause, true, Qt::Key_F3),
+                PauseOrResume);
+    OnTriggered(AddEntry(file, "mnuGameOver", "中断(&O)", &M::mnuGameOver, false, Qt::Key_F12),
+                Abort);
+    file->addSeparator()->setObjectName(QStringLiteral("mnuHyphen1"));
+    OnTriggered(AddEntry(file, "mnuLoad", "ステージデータのロード(&L)", &M::mnuLoad, false,
+                         QKeySequence(Qt::CTRL | Qt::Key_L)),
+                LoadStageData);
+    file->addSeparator()->setObjectName(QStringLiteral("mnuHyphen2"));
+    QAction* quit = AddEntry(file, "mnuQuit", "終了(&Q)", &M::mnuQuit, false,
+                             QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* options = bar->addMenu(QStringLiteral("オプション(&O)"));
+    options->setObjectName(QStringLiteral("mnuOption"));
+    OnTriggered(AddEntry(options, "mnuKeyboard", "キーボード(&K)", &M::mnuKeyboard, true),
+                ChooseKeyboard);
+    OnTriggered(AddEntry(options, "mnuMouse", "マウス(&M)", &M::mnuMouse, true), ChooseMouse);
+    options->addSeparator()->setObjectName(QStringLiteral("mnuHyphen3"));
+    OnTriggered(AddEntry(options, "mnuBGM", "BGM(&B)", &M::mnuBGM, true), ToggleBgm);
+    OnTriggered(AddEntry(options, "mnuSound", "効果音(&S)", &M::mnuSound, true), ToggleSound);
+    options->addSeparator()->setObjectName(QStringLiteral("mnuHyphen4"));
+
+    QMenu* difficulty = options->addMenu(QStringLiteral("難易度(&D)"));
+    difficulty->setObjectName(QStringLiteral("mnuDifMenu"));
+    difficulty->menuAction()->setObjectName(QStringLiteral("mnuDif"));
+    m_entries.emplace_back(&M::mnuDif, difficulty->menuAction());
+    OnTriggered(AddEntry(difficulty, "mnuDifHard", "難しい(&H)", &M::mnuDifHard, true), ChooseHard);
+    OnTriggered(AddEntry(difficulty, "mnuDifNormal", "普通(&N)", &M::mnuDifNormal, true),
+                ChooseNormal);
+    OnTriggered(AddEntry(difficulty, "mnuDifEasy", "簡単(&E)", &M::mnuDifEasy, true), ChooseEasy);
+
+    QMenu* fps = options->addMenu(QStringLiteral("fps(&F)"));
+    fps->setObjectName(QStringLiteral("mnuFPSMenu"));
+    fps->menuAction()->setObjectName(QStringLiteral("mnuFPS"));
+    m_entries.emplace_back(&M::mnuFPS, fps->menuAction());
+    const struct {
+        const char* Name;
+        const char* Caption;
+        MenuEntry MenuState::*Entry;
+        std::int32_t Fps;
+    } rates[] = {{"mnuFPSNowait", "NoWait(&N)", &M::mnuFPSNowait, 0},
+                 {"mnuFPS30", "30fps(&3)", &M::mnuFPS30, 30},
+                 {"mnuFPS10", "10fps(&1)", &M::mnuFPS10, 10},
+                 {"mnuFPS5", "5fps(&5)", &M::mnuFPS5, 5}};
+    for (const auto& rate : rates) {
+        const std::int32_t value = rate.Fps;
+        OnTriggered(AddEntry(fps, rate.Name, rate.Caption, rate.Entry, true),
+                    [value](Game& game) { ChooseFrameRate(game, value); });
+    }
+
+    // The block colours have no command; the submenu stays disabled.
+    QMenu* blockColour = options->addMenu(QStringLiteral("ブロックの色(&C)"));
+    blockColour->setObjectName(QStringLiteral("mnuBlockColorMenu"));
+    blockColour->menuAction()->setObjectName(QStringLiteral("mnuBlockColor"));
+    m_entries.emplace_back(&M::mnuBlockColor, blockColour->menuAction());
+    const char* colourCaptions[] = {"壁A(&A)", "壁B(&B)", "アイテム(&I)", "スタート(&S)",
+                                    "ゴール(&G)"};
+    for (int i = 0; i < 5; ++i) {
+        QAction* item = blockColour->addAction(QString::fromUtf8(colourCaptions[i]));
+        item->setObjectName(QStringLiteral("mnuBlockColorChange%1").arg(i));
+    }
+
+    QMenu* help = bar->addMenu(QStringLiteral("ヘルプ(&H)"));
+    help->setObjectName(QStringLiteral("mnuHelp"));
+    QAction* showHelp =
+        AddEntry(help, "mnuShowHelp", "ヘルプ(&H)", &M::mnuShowHelp, false, Qt::Key_F1);
+    connect(showHelp, &QAction::triggered, this, &GameScreen::ShowHelp);
+    OnTriggered(AddEntry(help, "mnuVersion", "バージョン情報(&V)", &M::mnuVersion, false),
+                ShowVersion);
+}
+
+void GameScreen::RunStartUp(const std::string& programDir)
+{
+    const QRect screenArea = screen()->geometry(); // the whole screen, not the work area
+    const QRect frame = frameGeometry();
+    const WindowPosition centre =
+        CentreOnScreen(screenArea.width(), screenArea.height(), frame.width(), frame.height());
+    // The left edge first, then the top edge.
+    move(screenArea.x() + centre.Left, y());
+    move(screenArea.x() + centre.Left, screenArea.y() + centre.Top);
+
+    m_game.SidePanel = MakeSidePanelPicture();
+    CallGame([&] { StartUp(m_game, programDir); });
+}
+
+void GameScreen::LoadStageSetFromCommandLine(const std::string& path)
+{
+    CallGame([&] { LoadStageSet(m_game, path); });
+}
+
+void GameScreen::Present()
+{
+    const Controls& ui = m_game.Ui;
+    const QString caption = QString::fromStdString(ui.Caption);
+    if (windowTitle() != caption) setWindowTitle(caption);
+
+    for (const auto& [field, label] : m_panelLabels) {
+        const PanelLabel& shown = ui.*field;
+        const QString text = QString::fromStdString(shown.Text);
+        if (label->text() != text) label->setText(text);
+        SetTextColour(*label, shown.ForeColor);
+    }
+    for (const auto& [entry, action] : m_entries) {
+        const MenuEntry& state = ui.Menus.*entry;
+        action->setEnabled(state.Enabled);
+        if (action->isCheckable()) action->setChecked(state.Checked);
+    }
+    m_field->Refresh();
+
+    if (ui.tmrMainArmed && !m_tmrMain.isActive())
+        m_tmrMain.start();
+    else if (!ui.tmrMainArmed)
+        m_tmrMain.stop();
+}
+
+template <class Call>
+void GameScreen::CallGame(Call&& call)
+{
+    ++m_callDepth;
+    call();
+    --m_callDepth;
+    if (m_game.Closing && m_callDepth == 0 && m_closePending) {
+        close();
+        return;
+    }
+    Present();
+}
+
+int GameScreen::RunModal(QDialog& dialog)
+{
+    m_openModal = &dialog;
+    const int result = dialog.exec();
+    m_openModal = nullptr;
+    return result;
+}
+
+void GameScreen::ShowHelp()
+{
+    if (!m_help) m_help = std::make_unique<HelpWindow>();
+    m_help->ShowDocument(
+        QFile::decodeName(QByteArray::fromStdString(m_game.Play.AppDir + "Rotavx.html")));
+}
+
+void GameScreen::closeEvent(QCloseEvent* event)
+{
+    if (!m_game.Closing) {
+        // The music device is closed and a running loop ends after its current frame.
+        ++m_callDepth;
+        OnClosing(m_game);
+        --m_callDepth;
+    }
+    if (m_callDepth > 0 || m_openModal) {
+        // The game's code is still on the stack below this event: let it unwind first, with
+        // its open box or dialog closed, and close for real once the outermost call returns.
+        event->ignore();
+        m_closePending = true;
+        if (m_openModal) m_openModal->reject();
+        return;
+    }
+    m_tmrMain.stop();
+    if (m_help) m_help->close();
+    event->accept();
+}
+
+bool GameScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    // Input arrives first at the window's native window, once per event, before it is passed
+    // to a widget; events for other windows (boxes, dialogs, menus) are not the game's.
+    if (watched == windowHandle() && !m_game.Closing) HandleInput(event);
+    return false; // never swallowed: menus and widgets still see every event
+}
+
+void GameScreen::HandleInput(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const int code = VirtualKeyCode(key->key());
+        if (code == 0) return;
+        if (event->type() == QEvent::KeyPress) {
+            // Auto-repeat presses count: each one moves or resizes once more.
+            CallGame([&] { OnKeyDown(m_game, code); });
+        } else if (!key->isAutoRepeat()) {
+            // X11 repeats a held key as release-press pairs; only the real release ends it.
+            CallGame([&] { OnKeyUp(m_game, code); });
+        }
+        return;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint inWindow = mouse->position().toPoint();
+        if (!centralWidget()->geometry().contains(inWindow)) return; // the menu bar
+        const int button = MouseButtonCode(mouse->button());
+        if (button != 0) CallGame([&] { OnMouseDown(m_game, button); });
+        return;
+    }
+    case QEvent::MouseButtonRelease: CallGame([&] { OnMouseUp(m_game); }); return;
+    default: return;
+    }
+}
+
+} // namespace rotavex

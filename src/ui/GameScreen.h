@@ -1,0 +1,95 @@
+// The game's one window: menus, side panel, playing field. It holds no game state: it shows
+// the game object and hands every command and input event to the game's handlers.
+#pragma once
+
+#include "game/Game.h"
+#include "ui/WindowPorts.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QAction;
+class QDialog;
+class QLabel;
+class QMenu;
+
+namespace rotavex {
+
+class FieldView;
+class HelpWindow;
+
+// The devices the window's game uses beside the window's own ports.
+struct ScreenDevices {
+    rotavex::Clock& Clock;
+    MusicDevice& Music;
+    EffectPlayer& Effects;
+    ProfileFiles& Profiles;
+    OpenDialog* Dialog = nullptr; // null: the window's file dialog
+};
+
+class GameScreen final : public QMainWindow {
+public:
+    explicit GameScreen(const ScreenDevices& devices);
+    ~GameScreen() override;
+
+    // The start-up sequence after the update-checker registration: centre the window on the
+    // screen, then the game's own start-up. Runs once, before the window is shown.
+    void RunStartUp(const std::string& programDir);
+
+    // Loads the stage set named on the command line, as the Load command does after the dialog.
+    void LoadStageSetFromCommandLine(const std::string& path);
+
+    // Copies the game's state into the widgets: caption, labels, menu flags, lines and the
+    // loop timer. Runs after every call into the game and before every modal box.
+    void Present();
+
+    Game& GameState() { return m_game; }
+
+    // Runs a modal dialog of the game over this window; a close of the window meanwhile ends it.
+    int RunModal(QDialog& dialog);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Every call into the game goes through here: it presents the result, and once the
+    // outermost call has returned it carries out a close that had to wait for it.
+    template <class Call>
+    void CallGame(Call&& call);
+
+    void BuildLabels();
+    void BuildMenus();
+    QAction* AddEntry(QMenu* menu, const char* name, const char* caption,
+                      MenuEntry MenuState::*entry, bool checkable,
+                      const QKeySequence& shortcut = {});
+    template <class Call>
+    void OnTriggered(QAction* action, Call&& call);
+    void ShowHelp();
+    // Key and mouse events of the window, for the game's input handlers.
+    void HandleInput(QEvent* event);
+
+    QtMessageBoxes m_messages;
+    QtEventPump m_pump;
+    QtCursor m_cursor;
+    QtOpenDialog m_fileDialog;
+    Game m_game;
+
+    FieldView* m_field = nullptr;
+    std::vector<std::pair<PanelLabel Controls::*, QLabel*>> m_panelLabels;
+    std::vector<std::pair<MenuEntry MenuState::*, QAction*>> m_entries;
+    QTimer m_tmrMain;
+    std::unique_ptr<HelpWindow> m_help;
+
+    int m_callDepth = 0;           // calls into the game in progress, nested by the frame loop
+    QPointer<QDialog> m_openModal; // the message box or file dialog now shown
+    bool m_closePending = false;   // a close waits for the game's calls to return
+};
+
+} // namespace rotavex

@@ -1,0 +1,121 @@
+#include "ui/WindowPorts.h"
+
+#include "game/Game.h"
+#include "ui/GameScreen.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+
+namespace rotavex {
+
+void QtMessageBoxes::Show(const std::string& text)
+{
+    if (m_screen.GameState().Closing) return;
+    m_screen.Present(); // the box must not stand in front of stale labels
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Rotavex"), QString::fromStdString(text),
+                    QMessageBox::Ok, &m_screen);
+    m_screen.RunModal(box);
+}
+
+QtEventPump::QtEventPump(GameScreen& screen) : m_screen(screen)
+{
+    m_wake.setSingleShot(true);
+    m_wake.setTimerType(Qt::PreciseTimer);
+}
+
+void QtEventPump::ProcessPending()
+{
+    m_screen.Present();
+    QCoreApplication::processEvents();
+}
+
+void QtEventPump::WaitUntil(std::uint32_t deadline)
+{
+    m_screen.Present();
+    Game& game = m_screen.GameState();
+    Clock& clock = game.Ports.Clock;
+    for (std::uint32_t now = clock.Now(); TickBefore(now, deadline) && !game.Closing;
+         now = clock.Now()) {
+        // The timer's event wakes the wait at the deadline if no other event comes first.
+        m_wake.start(static_cast<int>(deadline - now));
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        m_screen.Present();
+    }
+    m_wake.stop();
+}
+
+QtCursor::~QtCursor()
+{
+    if (m_hidden) QGuiApplication::restoreOverrideCursor();
+}
+
+ScreenPoint QtCursor::GetPos()
+{
+    const QPoint pos = QCursor::pos();
+    return {pos.x(), pos.y()};
+}
+
+void QtCursor::SetPos(ScreenPoint point)
+{
+    QCursor::setPos(point.x, point.y);
+}
+
+void QtCursor::SetVisible(bool visible)
+{
+    if (visible == !m_hidden) return;
+    if (visible)
+        QGuiApplication::restoreOverrideCursor();
+    else
+        QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+    m_hidden = !visible;
+}
+
+WindowGeometry QtCursor::Geometry()
+{
+    const QRect frame = m_screen.frameGeometry();
+    const auto twips = [](int pixels) { return static_cast<float>(pixels * TwipsPerPixel); };
+    return {twips(frame.x()),      twips(frame.y()), twips(frame.width()),
+            twips(frame.height()), TwipsPerPixel,    TwipsPerPixel};
+}
+
+QStringList NameFiltersFromPairs(const std::string& filter)
+{
+    const QStringList parts = QString::fromStdString(filter).split(QChar(u'\0'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts);
+        for (QString& pattern : patterns) {
+            pattern = pattern.trimmed();
+            if (pattern == QStringLiteral("*.*")) pattern = QStringLiteral("*");
+        }
+        filters << QStringLiteral("%1 (%2)").arg(parts[i], patterns.join(u' '));
+    }
+    return filters;
+}
+
+std::string QtOpenDialog::Show(const std::string& title, const std::string& filter,
+                               const std::string& initialDir)
+{
+    if (m_screen.GameState().Closing) return {};
+    m_screen.Present();
+    // Paths are the file system's bytes; titles and filters are UTF-8 texts.
+    QFileDialog dialog(&m_screen, QString::fromStdString(title),
+                       QFile::decodeName(QByteArray::fromStdString(initialDir)));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    // Only the descriptions show; they carry their patterns in their own text.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    const QStringList filters = NameFiltersFromPairs(filter);
+    dialog.setNameFilters(filters);
+    if (!filters.isEmpty()) dialog.selectNameFilter(filters.first());
+    if (m_screen.RunModal(dialog) != QDialog::Accepted || m_screen.GameState().Closing) return {};
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty()) return {};
+    return QFile::encodeName(QFileInfo(chosen.first()).absoluteFilePath()).toStdString();
+}
+
+} // namespace rotavex

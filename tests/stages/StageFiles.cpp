@@ -1,0 +1,61 @@
+#include "StageFiles.h"
+
+#include "fakes/Fakes.h"
+#include "support/Convert.h"
+#include "support/TextHelpers.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace rotavex::testing {
+
+StageKeys Stage(std::initializer_list<std::pair<std::string, std::optional<std::string>>> changes)
+{
+    StageKeys keys = {{"FileName", "map.txt"},
+                      {"StageName", "First"},
+                      {"Time", "100"},
+                      {"Radius", "30"},
+                      {"BlockSize", {}},
+                      {"BG", {}},
+                      {"BGM", "3"},
+                      {"HighScore", {}}};
+    for (const auto& [name, value] : changes) {
+        const auto key = std::find_if(keys.begin(), keys.end(),
+                                      [&name](const auto& entry) { return entry.first == name; });
+        if (key == keys.end()) throw std::invalid_argument("no stage key " + name);
+        key->second = value;
+    }
+    return keys;
+}
+
+std::string StageSetText(const std::vector<StageKeys>& stages)
+{
+    std::string text = "[StageSet]\r\nSetName=Test set\r\nStages=" +
+                       LongToText(static_cast<std::int64_t>(stages.size())) + "\r\n";
+    for (std::size_t i = 0; i < stages.size(); ++i) {
+        text += "\r\n[Stage" + LongToText(static_cast<std::int64_t>(i + 1)) + "]\r\n";
+        for (const auto& [name, value] : stages[i]) {
+            if (value) text += name + "=" + *value + "\r\n";
+        }
+    }
+    return text;
+}
+
+void UseStageSet(Game& game, const std::string& path, std::int32_t stageCount)
+{
+    game.Stage.StageSetPath = path;
+    game.Stage.StageSetDir = AddBackslash(GetDir(path));
+    game.Stage.StageCount = stageCount;
+}
+
+std::string MapText(std::int32_t blockSize, const std::vector<MapCell>& cells)
+{
+    std::vector<std::string> lines = BlankMap(FieldHeight / blockSize, FieldWidth / blockSize);
+    for (const MapCell& cell : cells) {
+        lines.at(static_cast<std::size_t>(cell.Row)).at(static_cast<std::size_t>(cell.Column)) =
+            cell.Character;
+    }
+    return JoinMap(lines);
+}
+
+} // namespace rotavex::testing

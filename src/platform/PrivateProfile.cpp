@@ -108,14 +108,9 @@ private:
         if (equals == std::string_view::npos) return;
         line.kind = ProfileLine::Kind::Key;
         line.name = TrimBlanks(text.substr(first, equals - first));
-        std::size_t valueBegin = equals + 1;
-        std::size_t valueEnd = text.size();
-        while (valueBegin < valueEnd && IsBlank(text[valueBegin]))
-            ++valueBegin;
-        while (valueEnd > valueBegin && IsBlank(text[valueEnd - 1]))
-            --valueEnd;
-        line.valueBegin = begin + valueBegin;
-        line.valueEnd = begin + valueEnd;
+        const std::string_view value = TrimBlanks(text.substr(equals + 1));
+        line.valueBegin = begin + static_cast<std::size_t>(value.data() - text.data());
+        line.valueEnd = line.valueBegin + value.size();
     }
 
     std::string_view m_bytes;
@@ -157,18 +152,20 @@ KeyPlace FindKey(std::string_view bytes, std::string_view section, std::string_v
 
 enum class ReadResult { Read, Missing, Failed };
 
-// The whole file. Anything that is not a regular file (a folder, a pipe) counts as missing for
-// reading; it is opened without blocking so that a pipe cannot hang the game.
-ReadResult ReadWholeFile(const std::string& fileName, std::string& bytes, int& error)
+// The whole file. A reader takes anything but Read as a missing file; a writer creates only a
+// Missing one. Only regular files are read, and the open does not block, so that a pipe named as
+// the file cannot hang the game.
+ReadResult ReadWholeFile(const std::string& fileName, std::string& bytes, std::string& failure)
 {
     const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        error = errno;
-        return error == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+        if (errno == ENOENT) return ReadResult::Missing;
+        failure = std::string("cannot read the file: ") + std::strerror(errno);
+        return ReadResult::Failed;
     }
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        failure = S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file";
         close(fd);
         return ReadResult::Failed;
     }
@@ -179,7 +176,7 @@ ReadResult ReadWholeFile(const std::string& fileName, std::string& bytes, int& e
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            error = errno;
+            failure = std::string("cannot read the file: ") + std::strerror(errno);
             close(fd);
             return ReadResult::Failed;
         }
@@ -256,9 +253,9 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
     section = TrimBlanks(section);
     key = TrimBlanks(key);
     std::string bytes;
-    int error = 0;
+    std::string failure;
     if (section.empty() || key.empty() ||
-        ReadWholeFile(fileName, bytes, error) != ReadResult::Read) {
+        ReadWholeFile(fileName, bytes, failure) != ReadResult::Read) {
         return CutToBuffer(defaultValue, bufferSize);
     }
     const KeyPlace place = FindKey(bytes, section, key);
@@ -282,10 +279,9 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
     if (!bad.empty()) return Refuse(failureReason, bad);
 
     std::string bytes;
-    int error = 0;
-    const ReadResult read = ReadWholeFile(fileName, bytes, error);
-    if (read == ReadResult::Failed) {
-        return Refuse(failureReason, std::string("cannot read the file: ") + std::strerror(error));
+    std::string failure;
+    if (ReadWholeFile(fileName, bytes, failure) == ReadResult::Failed) {
+        return Refuse(failureReason, failure);
     }
 
     const std::string encoded = EncodeValue(value);
@@ -321,8 +317,8 @@ bool PrivateProfileHasSection(std::string_view section, const std::string& fileN
 {
     section = TrimBlanks(section);
     std::string bytes;
-    int error = 0;
-    if (ReadWholeFile(fileName, bytes, error) != ReadResult::Read) return false;
+    std::string failure;
+    if (ReadWholeFile(fileName, bytes, failure) != ReadResult::Read) return false;
     LineScanner scanner(bytes);
     ProfileLine line;
     while (scanner.Next(line)) {

@@ -7,18 +7,29 @@
 
 namespace rotavex {
 
+// The format: "[Name]" opens a section, "key=value" lines give its values, lines whose first
+// non-blank character is ";" are comments and other lines without "=" are ignored. Names match
+// without regard to ASCII letter case and with the blanks around them removed; where a section
+// or a key appears twice, the first one counts. Lines end in LF or CR LF; a UTF-8 byte-order mark
+// at the start is skipped. Values are bytes and pass unchanged.
+
 // Returns the value of key in section of the file, or defaultValue when the file, the section or
-// the key does not exist. Section and key names match without regard to ASCII letter case; the
-// blanks around a value are removed. The result is cut to bufferSize - 1 bytes.
+// the key does not exist (a folder or an unreadable file counts as missing). The blanks around a
+// value and one pair of matching quotes (" or ') enclosing it are removed. The result is cut to
+// bufferSize - 1 bytes.
 std::string GetPrivateProfileString(std::string_view section, std::string_view key,
                                     std::string_view defaultValue, std::size_t bufferSize,
                                     const std::string& fileName);
 
 // Sets key in section to value: an existing value is replaced in place, a missing key is added at
 // the end of its section, a missing section at the end of the file, and a missing file is
-// created. Every other byte of the file stays as it was. The file is replaced atomically, so a
-// failed write leaves it untouched. On failure returns false and, when failureReason is given,
-// stores a short English reason there.
+// created. Every other byte of the file stays as it was; added lines take the line end of the
+// file's first line (CR LF for a new file). A value that would not read back as itself (blanks
+// at its ends, or enclosed in quotes) is written in double quotes. Names that are empty or hold
+// "]", "=" or a line break, keys starting with ";" or "[", and values with a line break are
+// refused, as is a read-only file. The file is replaced atomically, so a failed write leaves it
+// untouched. On failure returns false and, when failureReason is given, stores a short English
+// reason there.
 bool WritePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, const std::string& fileName,
                                std::string* failureReason = nullptr);
@@ -32,9 +43,8 @@ public:
     virtual ~ProfileFiles() = default;
     virtual std::string Get(const std::string& fileName, std::string_view section,
                             std::string_view key, std::size_t bufferSize) = 0;
-    virtual bool Write(const std::string& fileName, std::string_view section,
-                       std::string_view key, std::string_view value,
-                       std::string* failureReason) = 0;
+    virtual bool Write(const std::string& fileName, std::string_view section, std::string_view key,
+                       std::string_view value, std::string* failureReason) = 0;
     virtual bool HasSection(const std::string& fileName, std::string_view section) = 0;
 };
 

@@ -1,0 +1,87 @@
+// The music device: a command-string MIDI sequencer synthesised by FluidSynth.
+#pragma once
+
+#include "platform/AudioOutput.h"
+#include "platform/MidiFile.h"
+#include "platform/MusicCommand.h"
+#include "platform/MusicDevice.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace rotavex {
+
+// Interprets the commands of MusicCommand.h. Each open alias is one sequencer holding its file,
+// its position and whether it plays. The mode answer is "playing" or "stopped"; position and
+// length are answered in milliseconds.
+//
+// Timing and the SoundFont: a General MIDI SoundFont takes from a tenth of a second to a few
+// seconds to load, so it is loaded on a background thread and the window appears at once. The
+// sequencers do not wait for it: each reads its file's own timing (the tempo map, in our own
+// MIDI reader) and its position advances with the frames the audio device consumes, whether or
+// not there is a synthesiser yet. So "status ... mode" turns to "stopped" when the file's time is
+// up, also while the SoundFont is still loading, and looping works the same from the first
+// frame. Notes that fall before the SoundFont is ready are not heard; when it arrives, every
+// playing sequencer replays its controllers and programs up to its position ("chase"), so the
+// notes that follow sound with the right instruments. Without an audio device the positions
+// advance with the steady clock, checked at each command, and no SoundFont is loaded at all.
+//
+// Threads: commands come from the window's thread, rendering from the audio thread, the
+// SoundFont from the loader. One mutex guards the sequencers and the synthesiser; the audio
+// thread holds it for one mixing buffer at most, and file reading and parsing happen outside it.
+class SequencerDevice final : public MusicDevice, private MusicSource {
+public:
+    explicit SequencerDevice(AudioOutput& output);
+    ~SequencerDevice() override;
+    SequencerDevice(const SequencerDevice&) = delete;
+    SequencerDevice& operator=(const SequencerDevice&) = delete;
+
+    std::uint32_t SendString(std::string_view command, char* reply,
+                             std::uint32_t replyLength) override;
+
+    // Waits at most timeout for the SoundFont. True once it is loaded; false when it is still
+    // loading, when none could be loaded, or when there is no audio device.
+    bool WaitForSoundFont(std::chrono::milliseconds timeout);
+
+private:
+    struct Sequencer {
+        MidiSong song;
+        std::int64_t positionFrames = 0;
+        std::size_t nextEvent = 0; // the first event not yet sent
+        bool playing = false;
+        bool needsChase = false;
+    };
+    class Synth;
+
+    void RenderMusic(std::int16_t* frames, int frameCount) override;
+
+    MusicError Open(const MusicCommand& command);
+    MusicError Play(Sequencer& sequencer, const MusicCommand& command);
+    std::string Status(const Sequencer& sequencer, StatusItem item) const;
+
+    // All with m_mutex held. out is null when nothing is rendered.
+    void Advance(std::int16_t* out, std::int64_t frameCount);
+    void AdvanceByClock();
+    void SendDueEvents(Sequencer& sequencer);
+    void Chase(Sequencer& sequencer);
+    void SilenceChannels(const Sequencer& sequencer);
+
+    void LoadSoundFont();
+
+    AudioOutput& m_output;
+    std::mutex m_mutex;
+    std::condition_variable m_soundFontDone;
+    std::map<std::string, Sequencer> m_sequencers;
+    std::unique_ptr<Synth> m_synth; // null until the SoundFont is loaded
+    bool m_loadFinished = false;
+    std::chrono::steady_clock::time_point m_clockStart;
+    std::int64_t m_clockFrames = 0; // frames advanced by the clock since m_clockStart
+    std::thread m_loader;
+};
+
+} // namespace rotavex

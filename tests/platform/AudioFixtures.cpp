@@ -1,0 +1,152 @@
+#include "platform/AudioFixtures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <numbers>
+#include <thread>
+
+namespace rotavex::testing {
+
+namespace {
+
+void Put32(std::string& out, std::uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<char>((v >> shift) & 0xFF));
+}
+
+void PutLittle(std::string& out, std::uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+void PutVariableLength(std::string& out, std::uint32_t v)
+{
+    std::string bytes(1, static_cast<char>(v & 0x7F));
+    while (v >>= 7)
+        bytes.insert(bytes.begin(), static_cast<char>((v & 0x7F) | 0x80));
+    out += bytes;
+}
+
+} // namespace
+
+std::string MakeMidiFile(const std::vector<TestNote>& notes, int lengthMs, int program)
+{
+    struct Timed {
+        int ms;
+        std::string bytes;
+    };
+    std::vector<Timed> events;
+    // 500 ticks a quarter at 500,000 us a quarter: one tick is one millisecond.
+    events.push_back({0, std::string("\xFF\x51\x03\x07\xA1\x20", 6)});
+    events.push_back({0, {'\xC0', static_cast<char>(program)}});
+    for (const TestNote& n : notes) {
+        events.push_back({n.startMs, {'\x90', static_cast<char>(n.key), 100}});
+        events.push_back({n.startMs + n.lengthMs, {'\x80', static_cast<char>(n.key), 0}});
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const Timed& a, const Timed& b) { return a.ms < b.ms; });
+    events.push_back({lengthMs, std::string("\xFF\x2F\x00", 3)});
+
+    std::string track;
+    int now = 0;
+    for (const Timed& e : events) {
+        PutVariableLength(track, static_cast<std::uint32_t>(e.ms - now));
+        track += e.bytes;
+        now = e.ms;
+    }
+    std::string file = "MThd";
+    Put32(file, 6);
+    file += std::string("\x00\x00\x00\x01\x01\xF4", 6); // format 0, one track, 500 ticks
+    file += "MTrk";
+    Put32(file, static_cast<std::uint32_t>(track.size()));
+    return file + track;
+}
+
+std::string MakeWavFile(double hz, double seconds)
+{
+    const auto frames = static_cast<std::uint32_t>(seconds * FramesPerSecond);
+    std::string data;
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const double v = 0.5 * std::sin(2.0 * std::numbers::pi * hz * i / FramesPerSecond);
+        PutLittle(data, static_cast<std::uint16_t>(static_cast<std::int16_t>(v * 32767)), 2);
+    }
+    std::string file = "RIFF";
+    PutLittle(file, static_cast<std::uint32_t>(36 + data.size()), 4);
+    file += "WAVEfmt ";
+    PutLittle(file, 16, 4);
+    PutLittle(file, 1, 2); // PCM
+    PutLittle(file, 1, 2); // mono
+    PutLittle(file, FramesPerSecond, 4);
+    PutLittle(file, FramesPerSecond * 2, 4);
+    PutLittle(file, 2, 2);
+    PutLittle(file, 16, 2);
+    file += "data";
+    PutLittle(file, static_cast<std::uint32_t>(data.size()), 4);
+    return file + data;
+}
+
+ScopedEnv::ScopedEnv(const char* name, const std::string& value) : m_name(name)
+{
+    if (const char* old = std::getenv(name)) m_saved = old;
+    setenv(name, value.c_str(), 1);
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    if (m_saved)
+        setenv(m_name.c_str(), m_saved->c_str(), 1);
+    else
+        unsetenv(m_name.c_str());
+}
+
+std::vector<std::int16_t> ReadDiskOutput(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::int16_t> samples(bytes.size() / 2);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const auto lo = static_cast<std::uint8_t>(bytes[2 * i]);
+        const auto hi = static_cast<std::uint8_t>(bytes[2 * i + 1]);
+        samples[i] = static_cast<std::int16_t>(lo | (hi << 8));
+    }
+    return samples;
+}
+
+double Energy(const std::vector<std::int16_t>& stereo, std::size_t firstFrame, std::size_t endFrame)
+{
+    endFrame = std::min(endFrame, stereo.size() / 2);
+    if (firstFrame >= endFrame) return 0.0;
+    double sum = 0.0;
+    for (std::size_t i = 2 * firstFrame; i < 2 * endFrame; ++i) {
+        const double v = stereo[i] / 32768.0;
+        sum += v * v;
+    }
+    return sum / static_cast<double>(2 * (endFrame - firstFrame));
+}
+
+std::size_t AudibleFrames(const std::vector<std::int16_t>& stereo)
+{
+    constexpr std::size_t block = FramesPerSecond / 100;
+    std::size_t audible = 0;
+    for (std::size_t first = 0; first < stereo.size() / 2; first += block) {
+        if (Energy(stereo, first, first + block) > AudibleEnergy) audible += block;
+    }
+    return audible;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+} // namespace rotavex::testing

@@ -1,0 +1,58 @@
+// Audio files and devices for the music and effect tests: small MIDI and WAV files made on the
+// spot, SDL's audio driver chosen per test, and the disk driver's output read back as samples.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rotavex::testing {
+
+struct TestNote {
+    int key;
+    int startMs;
+    int lengthMs;
+};
+
+// A format 0 file at one tick per millisecond: program on channel 0, then the notes at
+// velocity 100, the track ending at lengthMs.
+std::string MakeMidiFile(const std::vector<TestNote>& notes, int lengthMs, int program = 0);
+
+// A mono 16-bit 44.1 kHz WAV file of a sine tone at half scale.
+std::string MakeWavFile(double hz, double seconds);
+
+// Sets an environment variable for the lifetime of the object, then restores it.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_saved;
+};
+
+// Interleaved 16-bit stereo frames as the disk driver wrote them (raw, at 44.1 kHz).
+std::vector<std::int16_t> ReadDiskOutput(const std::string& path);
+
+// Mean square of the samples of frames [firstFrame, endFrame), full scale 1.0.
+double Energy(const std::vector<std::int16_t>& stereo, std::size_t firstFrame,
+              std::size_t endFrame);
+
+// Frames of the output whose 10 ms block is audible.
+std::size_t AudibleFrames(const std::vector<std::int16_t>& stereo);
+
+// Polls condition until it holds or timeout passes; returns whether it held.
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
+
+inline constexpr std::size_t FramesPerSecond = 44100;
+// Mean square above this is sound (about -50 dBFS RMS); below SilentEnergy is silence.
+inline constexpr double AudibleEnergy = 1e-5;
+inline constexpr double SilentEnergy = 1e-8;
+
+} // namespace rotavex::testing

@@ -1,0 +1,105 @@
+// What the music device and the effect player actually put out, read back from SDL's disk
+// driver, which writes the mixed output to a file in real time.
+#include "fakes/TempDir.h"
+#include "platform/AudioFixtures.h"
+#include "platform/SequencerDevice.h"
+#include "platform/WavEffectPlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <thread>
+
+namespace rotavex {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::AudibleEnergy;
+using testing::AudibleFrames;
+using testing::Energy;
+using testing::FramesPerSecond;
+using testing::SilentEnergy;
+
+class DiskOutputTest : public ::testing::Test {
+protected:
+    // Closes the device and returns everything it wrote.
+    std::vector<std::int16_t> Finish()
+    {
+        m_effects.reset();
+        m_music.reset();
+        m_output.reset();
+        return testing::ReadDiskOutput(m_rawPath);
+    }
+
+    testing::TempDir m_dir;
+    std::string m_rawPath = m_dir.Path() + "output.raw";
+    testing::ScopedEnv m_driver{"SDL_AUDIODRIVER", "disk"};
+    testing::ScopedEnv m_file{"SDL_DISKAUDIOFILE", m_rawPath};
+    std::optional<AudioOutput> m_output{std::in_place};
+    std::optional<SequencerDevice> m_music{std::in_place, *m_output};
+    std::optional<WavEffectPlayer> m_effects{std::in_place, *m_output};
+};
+
+TEST_F(DiskOutputTest, MusicSoundsWhilePlayingAndFallsSilentAfterStop)
+{
+    ASSERT_TRUE(m_output->IsOpen());
+    ASSERT_TRUE(m_music->WaitForSoundFont(10s));
+    // A held chord on an organ, so that every moment of the playing time is loud.
+    const std::string path =
+        m_dir.Write("chord.mid",
+                    testing::MakeMidiFile({{60, 0, 2900}, {64, 0, 2900}, {67, 0, 2900}}, 3000, 19));
+    ASSERT_EQ(m_music->SendString("open " + path + " type sequencer alias midifile", nullptr, 0),
+              0u);
+    std::this_thread::sleep_for(100ms); // silence before play
+    ASSERT_EQ(m_music->SendString("play midifile from 0", nullptr, 0), 0u);
+    std::this_thread::sleep_for(500ms);
+    ASSERT_EQ(m_music->SendString("stop midifile ", nullptr, 0), 0u);
+    std::this_thread::sleep_for(900ms); // the reverberation dies away, then silence
+
+    const std::vector<std::int16_t> out = Finish();
+    const std::size_t frames = out.size() / 2;
+    ASSERT_GT(frames, FramesPerSecond); // about 1.5 s were written
+    EXPECT_GT(Energy(out, 0, frames), AudibleEnergy);
+    EXPECT_LT(Energy(out, frames - FramesPerSecond / 4, frames), SilentEnergy);
+    const double playedSeconds = double(AudibleFrames(out)) / FramesPerSecond;
+    EXPECT_GT(playedSeconds, 0.3);
+    EXPECT_LT(playedSeconds, 1.2);
+}
+
+TEST_F(DiskOutputTest, MissingEffectFilePlaysTheShortDefaultSound)
+{
+    EXPECT_TRUE(m_effects->PlaySound(m_dir.Path() + "Nothing.WAV", SndAsync));
+    std::this_thread::sleep_for(400ms);
+    const std::vector<std::int16_t> out = Finish();
+    const double audibleSeconds = double(AudibleFrames(out)) / FramesPerSecond;
+    EXPECT_GT(audibleSeconds, 0.08);
+    EXPECT_LT(audibleSeconds, 0.2);
+}
+
+TEST_F(DiskOutputTest, EffectsReturnAtOnceAndANewOneEndsTheOneSounding)
+{
+    const std::string longEffect = m_dir.Write("Long.WAV", testing::MakeWavFile(440, 1.5));
+    const std::string shortEffect = m_dir.Write("Short.WAV", testing::MakeWavFile(1000, 0.1));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(m_effects->PlaySound(longEffect, SndAsync));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms); // well before its 1.5 s end
+    std::this_thread::sleep_for(150ms);
+    ASSERT_TRUE(m_effects->PlaySound(shortEffect, SndAsync));
+    std::this_thread::sleep_for(700ms);
+
+    const std::vector<std::int16_t> out = Finish();
+    const double audibleSeconds = double(AudibleFrames(out)) / FramesPerSecond;
+    EXPECT_GT(audibleSeconds, 0.2);  // the start of the long effect and all of the short one
+    EXPECT_LT(audibleSeconds, 0.55); // not the rest of the long one
+}
+
+TEST_F(DiskOutputTest, EffectWithoutTheAsyncFlagReturnsWhenItHasEnded)
+{
+    const std::string effect = m_dir.Write("Clear.WAV", testing::MakeWavFile(660, 0.2));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(m_effects->PlaySound(effect, 0));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 150ms);
+}
+
+} // namespace
+} // namespace rotavex

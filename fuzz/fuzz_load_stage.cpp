@@ -1,7 +1,7 @@
-// Loads and draws stage 1 of a stage set made from arbitrary bytes: the bytes before the first
-// NUL are the set file, the bytes after it the map file "m.txt" beside it. The first byte's low
-// bits choose the difficulty. Whatever the bytes, a stage is either loaded in full or refused
-// with one message, and drawing never fails.
+// Loads and draws stage 1 of a stage set made from arbitrary bytes. The first byte's low bits
+// choose the difficulty; of the bytes after it, those before the first NUL are the set file and
+// those after it the map file "m.txt" beside it. Whatever the bytes, a stage is either loaded in
+// full or refused with one message, and drawing never fails.
 #include "game/Game.h"
 #include "stages/StageDrawing.h"
 #include "stages/StageLoading.h"
@@ -99,7 +99,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    if (size == 0) return 0;
+    const std::uint8_t flags = data[0];
+    const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
     const std::size_t split = bytes.find('\0');
     const std::string_view setBytes = bytes.substr(0, split);
     const std::string_view mapBytes =
@@ -120,7 +122,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     game.Stage.StageSetPath = Folder() + "set.sts";
     game.Stage.StageSetDir = Folder();
     game.Stage.StageCount = 1;
-    const std::uint8_t flags = size > 0 ? data[0] : 0;
     game.Ui.Menus.mnuDifHard.Checked = (flags & 1) != 0;
     game.Ui.Menus.mnuDifEasy.Checked = (flags & 2) != 0;
     rotavex::FillPalette(game);

@@ -1,0 +1,90 @@
+#include "ScreenFixture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace rotavex::testing {
+
+namespace {
+constexpr int BoxWatchMs = 5;
+} // namespace
+
+ScreenFixture::ScreenFixture(bool realDialog)
+{
+    ScreenDevices devices{Clock, Music, Effects, Profiles, realDialog ? nullptr : &Dialog};
+    Screen = std::make_unique<GameScreen>(devices);
+    Screen->RunStartUp(Dir.Path());
+    Screen->show();
+    m_boxWatcher.setInterval(BoxWatchMs);
+    QObject::connect(&m_boxWatcher, &QTimer::timeout, [this] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!m_answerBoxes || box == nullptr || !box->isVisible()) return;
+        BoxTexts.push_back(box->text().toStdString());
+        box->accept();
+    });
+    m_boxWatcher.start();
+}
+
+ScreenFixture::~ScreenFixture()
+{
+    m_boxWatcher.stop();
+    Screen.reset();
+}
+
+QAction* ScreenFixture::Action(const char* name) const
+{
+    auto* action = Screen->findChild<QAction*>(QString::fromLatin1(name));
+    EXPECT_NE(action, nullptr) << name;
+    return action;
+}
+
+QLabel* ScreenFixture::Label(const char* name) const
+{
+    auto* label = Screen->findChild<QLabel*>(QString::fromLatin1(name));
+    EXPECT_NE(label, nullptr) << name;
+    return label;
+}
+
+QWindow* ScreenFixture::Window() const
+{
+    return Screen->windowHandle();
+}
+
+std::string ScreenFixture::WriteSpinSet(const std::string& timeText)
+{
+    auto map = BlankMap(29, 33);
+    map[14][16] = '8';
+    map[3][3] = '2';
+    Dir.Write("spin.map", JoinMap(map));
+    return Dir.Write("spin.sts", "[StageSet]\r\nSetName=Spin\r\nStages=1\r\n"
+                                 "[Stage1]\r\nFileName=spin.map\r\nStageName=Round\r\nTime=" +
+                                     timeText +
+                                     "\r\nRadius=40\r\nBlockSize=Large\r\nBG=\r\nBGM=1\r\n"
+                                     "HighScore=0\r\n");
+}
+
+void ScreenFixture::LoadSet(const std::string& path)
+{
+    Dialog.Answer = path;
+    Action("mnuLoad")->trigger();
+}
+
+void ScreenFixture::At(int delayMs, std::function<void()> action)
+{
+    QTimer::singleShot(delayMs, Screen.get(), std::move(action));
+}
+
+bool ScreenFixture::SpinUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!done()) {
+        if (elapsed.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+} // namespace rotavex::testing

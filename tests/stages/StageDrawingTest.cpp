@@ -184,6 +184,11 @@ TEST_F(DrawStageTest, BackgroundPictureReplacesTheBlocks)
         EXPECT_EQ(At(FieldLeft + x, y), QColor(picture.pixel(x, y))) << x << "," << y;
     }
     EXPECT_EQ(CellColour(3, 3), Black); // the item, hidden on Hard
+    // Over a picture no later block hides a box that is too large: the pixels around the item
+    // show the picture.
+    for (const auto& [x, y] : {std::pair{29, 30}, {40, 30}, {30, 29}, {30, 40}, {40, 40}}) {
+        EXPECT_EQ(At(FieldLeft + x, y), QColor(picture.pixel(x, y))) << x << "," << y;
+    }
     EXPECT_EQ(At(103, 0), PanelGrey);
     EXPECT_EQ(g.Play.PivotX, 104 + 45);
 }

@@ -2,6 +2,7 @@
 
 #include "game/Game.h"
 #include "game/PlayerInput.h"
+#include "game/Situations.h"
 #include "stages/StageLoading.h"
 #include "stages/StageSetFile.h"
 #include "support/Convert.h"
@@ -10,19 +11,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <initializer_list>
 
 namespace rotavex {
 
 namespace {
-
-void EnableOptionMenus(MenuState& menus, bool enabled)
-{
-    for (MenuEntry* option : {&menus.mnuKeyboard, &menus.mnuMouse, &menus.mnuBGM, &menus.mnuSound,
-                              &menus.mnuDif, &menus.mnuFPS}) {
-        option->Enabled = enabled;
-    }
-}
 
 // Why the stage set at path cannot be used, or nothing when its header is sound. Also gives
 // the stage count read from it.

@@ -2,6 +2,7 @@
 
 #include "game/Game.h"
 #include "game/PlayerInput.h"
+#include "game/Situations.h"
 #include "stages/StageClear.h"
 #include "stages/StageDrawing.h"
 #include "stages/StageLoading.h"
@@ -161,15 +162,7 @@ void GameOver(Game& game)
     ui.RemnantTime.ForeColor = TimeResetColour;
     game.Play.StopLoop = true;
 
-    menus.mnuStart.Enabled = true;
-    menus.mnuPause.Enabled = false;
-    menus.mnuGameOver.Enabled = false;
-    menus.mnuPause.Checked = false;
-    for (MenuEntry* option : {&menus.mnuKeyboard, &menus.mnuMouse, &menus.mnuBGM, &menus.mnuSound,
-                              &menus.mnuDif, &menus.mnuFPS}) {
-        option->Enabled = true;
-    }
-    ui.LinesVisible = false;
+    ShowReadySituation(ui);
     // The stage's music is ready again, silent until Start.
     if (menus.mnuBGM.Checked) game.Sound.SwitchMusic(StageMusicFile(game.Stage.BgmNumber));
     // IsDead stays true until the next Start.

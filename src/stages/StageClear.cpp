@@ -2,12 +2,14 @@
 
 #include "game/Game.h"
 #include "game/PlayerInput.h"
+#include "game/Situations.h"
 #include "stages/StageDrawing.h"
 #include "stages/StageLoading.h"
 #include "stages/StageSetFile.h"
 #include "support/Convert.h"
 #include "support/TextDecoding.h"
 
+#include <limits>
 #include <optional>
 
 namespace rotavex {
@@ -46,18 +48,7 @@ void StopGame(Game& game)
     game.Play.StopLoop = true;
     game.Ui.RemnantTime.ForeColor = TimeResetColour;
 
-    MenuState& menus = game.Ui.Menus;
-    menus.mnuStart.Enabled = true;
-    menus.mnuPause.Enabled = false;
-    menus.mnuGameOver.Enabled = false;
-    menus.mnuKeyboard.Enabled = true;
-    menus.mnuMouse.Enabled = true;
-    menus.mnuBGM.Enabled = true;
-    menus.mnuSound.Enabled = true;
-    menus.mnuDif.Enabled = true;
-    menus.mnuFPS.Enabled = true;
-
-    game.Ui.LinesVisible = false;
+    ShowReadySituation(game.Ui);
 }
 
 } // namespace
@@ -81,7 +72,7 @@ void StageClear(Game& game)
     if (!cleared) return;
     if (*cleared == game.Stage.StageCount) {
         AllStagesClear(game);
-    } else {
+    } else if (*cleared < std::numeric_limits<std::int32_t>::max()) {
         LoadStage(game, *cleared + 1);
     }
 }

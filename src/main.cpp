@@ -1,9 +1,11 @@
 // Rotavex: starts the application and shows the game window.
+#include "platform/AudioOutput.h"
 #include "platform/Clock.h"
 #include "platform/PrivateProfile.h"
+#include "platform/SequencerDevice.h"
+#include "platform/WavEffectPlayer.h"
 #include "support/UpdateCheckerRegistration.h"
 #include "ui/GameScreen.h"
-#include "ui/SilentDevices.h"
 
 #include <QApplication>
 #include <QFile>
@@ -45,8 +47,10 @@ int main(int argc, char* argv[])
     }
 
     rotavex::SystemClock clock;
-    rotavex::SilentMusicDevice music;
-    rotavex::SilentEffectPlayer effects;
+    // The output outlives the music device and the effect player that use it.
+    rotavex::AudioOutput audio;
+    rotavex::SequencerDevice music(audio);
+    rotavex::WavEffectPlayer effects(audio);
     rotavex::DiskProfileFiles profiles;
     rotavex::GameScreen screen({clock, music, effects, profiles});
 

@@ -126,12 +126,9 @@ MusicError ParseMusicCommand(std::string_view text, MusicCommand& command)
     if (words.size() < 2) return MusicError::MissingArgument;
     command.alias = Lowered(words[1]);
     switch (command.verb) {
-    case MusicVerb::Play:
-        return ParsePlay(words, command);
-    case MusicVerb::Status:
-        return ParseStatus(words, command);
-    default:
-        return words.size() == 2 ? MusicError::None : MusicError::UnknownKeyword;
+    case MusicVerb::Play: return ParsePlay(words, command);
+    case MusicVerb::Status: return ParseStatus(words, command);
+    default: return words.size() == 2 ? MusicError::None : MusicError::UnknownKeyword;
     }
 }
 

@@ -39,32 +39,19 @@ void SendEvent(fluid_synth_t* synth, const MidiEvent& e)
 {
     const int channel = e.status & 0x0F;
     switch (e.status & 0xF0) {
-    case 0x80:
-        fluid_synth_noteoff(synth, channel, e.data1);
-        break;
+    case 0x80: fluid_synth_noteoff(synth, channel, e.data1); break;
     case 0x90:
         if (e.data2 == 0)
             fluid_synth_noteoff(synth, channel, e.data1);
         else
             fluid_synth_noteon(synth, channel, e.data1, e.data2);
         break;
-    case 0xA0:
-        fluid_synth_key_pressure(synth, channel, e.data1, e.data2);
-        break;
-    case 0xB0:
-        fluid_synth_cc(synth, channel, e.data1, e.data2);
-        break;
-    case 0xC0:
-        fluid_synth_program_change(synth, channel, e.data1);
-        break;
-    case 0xD0:
-        fluid_synth_channel_pressure(synth, channel, e.data1);
-        break;
-    case 0xE0:
-        fluid_synth_pitch_bend(synth, channel, e.data1 | (e.data2 << 7));
-        break;
-    default:
-        break;
+    case 0xA0: fluid_synth_key_pressure(synth, channel, e.data1, e.data2); break;
+    case 0xB0: fluid_synth_cc(synth, channel, e.data1, e.data2); break;
+    case 0xC0: fluid_synth_program_change(synth, channel, e.data1); break;
+    case 0xD0: fluid_synth_channel_pressure(synth, channel, e.data1); break;
+    case 0xE0: fluid_synth_pitch_bend(synth, channel, e.data1 | (e.data2 << 7)); break;
+    default: break;
     }
 }
 
@@ -72,14 +59,11 @@ void SendEvent(fluid_synth_t* synth, const MidiEvent& e)
 bool SetsChannelState(const MidiEvent& e)
 {
     switch (e.status & 0xF0) {
-    case 0xB0:
-        return e.data1 < FirstModeController;
+    case 0xB0: return e.data1 < FirstModeController;
     case 0xC0:
     case 0xD0:
-    case 0xE0:
-        return true;
-    default:
-        return false;
+    case 0xE0: return true;
+    default: return false;
     }
 }
 
@@ -206,9 +190,7 @@ std::uint32_t SequencerDevice::SendString(std::string_view text, char* reply,
         } else {
             Sequencer& sequencer = found->second;
             switch (command.verb) {
-            case MusicVerb::Play:
-                error = Play(sequencer, command);
-                break;
+            case MusicVerb::Play: error = Play(sequencer, command); break;
             case MusicVerb::Stop:
                 if (sequencer.playing) SilenceChannels(sequencer);
                 sequencer.playing = false;
@@ -217,11 +199,8 @@ std::uint32_t SequencerDevice::SendString(std::string_view text, char* reply,
                 if (sequencer.playing) SilenceChannels(sequencer);
                 m_sequencers.erase(found);
                 break;
-            case MusicVerb::Status:
-                answer = Status(sequencer, command.item);
-                break;
-            case MusicVerb::Open:
-                break;
+            case MusicVerb::Status: answer = Status(sequencer, command.item); break;
+            case MusicVerb::Open: break;
             }
         }
     }
@@ -278,12 +257,10 @@ MusicError SequencerDevice::Play(Sequencer& sequencer, const MusicCommand& comma
 std::string SequencerDevice::Status(const Sequencer& sequencer, StatusItem item) const
 {
     switch (item) {
-    case StatusItem::Mode:
-        return sequencer.playing ? "playing" : "stopped";
+    case StatusItem::Mode: return sequencer.playing ? "playing" : "stopped";
     case StatusItem::Position:
         return std::to_string(sequencer.positionFrames * 1000 / AudioOutput::SampleRate);
-    case StatusItem::Length:
-        return std::to_string(sequencer.song.lengthUs / 1000);
+    case StatusItem::Length: return std::to_string(sequencer.song.lengthUs / 1000);
     }
     return {};
 }

@@ -1,12 +1,7 @@
 #include "platform/PrivateProfile.h"
 
-#include "platform/AtomicFile.h"
+#include "platform/Files.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace rotavex {
 
@@ -150,42 +145,6 @@ KeyPlace FindKey(std::string_view bytes, std::string_view section, std::string_v
     return place;
 }
 
-enum class ReadResult { Read, Missing, Failed };
-
-// The whole file. A reader takes anything but Read as a missing file; a writer creates only a
-// Missing one. Only regular files are read, and the open does not block, so that a pipe named as
-// the file cannot hang the game.
-ReadResult ReadWholeFile(const std::string& fileName, std::string& bytes, std::string& failure)
-{
-    const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ENOENT) return ReadResult::Missing;
-        failure = std::string("cannot read the file: ") + std::strerror(errno);
-        return ReadResult::Failed;
-    }
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        failure = S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file";
-        close(fd);
-        return ReadResult::Failed;
-    }
-    bytes.clear();
-    char buffer[16384];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            failure = std::string("cannot read the file: ") + std::strerror(errno);
-            close(fd);
-            return ReadResult::Failed;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(fd);
-    return ReadResult::Read;
-}
-
 std::string CutToBuffer(std::string_view text, std::size_t bufferSize)
 {
     if (bufferSize == 0) return {};
@@ -252,10 +211,9 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
 {
     section = TrimBlanks(section);
     key = TrimBlanks(key);
+    // A file that cannot be read is taken as a missing one.
     std::string bytes;
-    std::string failure;
-    if (section.empty() || key.empty() ||
-        ReadWholeFile(fileName, bytes, failure) != ReadResult::Read) {
+    if (section.empty() || key.empty() || ReadWholeFile(fileName, bytes) != FileRead::Read) {
         return CutToBuffer(defaultValue, bufferSize);
     }
     const KeyPlace place = FindKey(bytes, section, key);
@@ -278,10 +236,11 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
     if (bad.empty() && HasLineBreak(value)) bad = "the value holds a line break";
     if (!bad.empty()) return Refuse(failureReason, bad);
 
+    // A missing file is created; one that cannot be read is never replaced.
     std::string bytes;
     std::string failure;
-    if (ReadWholeFile(fileName, bytes, failure) == ReadResult::Failed) {
-        return Refuse(failureReason, failure);
+    if (ReadWholeFile(fileName, bytes, &failure) == FileRead::Failed) {
+        return Refuse(failureReason, "cannot read the file: " + failure);
     }
 
     const std::string encoded = EncodeValue(value);
@@ -317,8 +276,7 @@ bool PrivateProfileHasSection(std::string_view section, const std::string& fileN
 {
     section = TrimBlanks(section);
     std::string bytes;
-    std::string failure;
-    if (ReadWholeFile(fileName, bytes, failure) != ReadResult::Read) return false;
+    if (ReadWholeFile(fileName, bytes) != FileRead::Read) return false;
     LineScanner scanner(bytes);
     ProfileLine line;
     while (scanner.Next(line)) {

@@ -1,12 +1,10 @@
 #include "platform/Registry.h"
 
-#include "platform/AtomicFile.h"
+#include "platform/Files.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -181,25 +179,12 @@ fs::path FindKey(fs::path dir, const std::vector<std::string_view>& levels)
 // or cannot be read.
 std::optional<std::vector<RegValue>> ReadValues(const fs::path& dir)
 {
-    const fs::path file = dir / ValuesFileName;
-    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return std::vector<RegValue>{};
-        return std::nullopt;
-    }
     std::string bytes;
-    char chunk[4096];
-    for (;;) {
-        const ssize_t n = read(fd, chunk, sizeof chunk);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            close(fd);
-            return std::nullopt;
-        }
-        bytes.append(chunk, static_cast<std::size_t>(n));
+    switch (ReadWholeFile((dir / ValuesFileName).string(), bytes)) {
+    case FileRead::Missing: return std::vector<RegValue>{};
+    case FileRead::Failed: return std::nullopt;
+    case FileRead::Read: break;
     }
-    close(fd);
     return ParseRegValues(bytes);
 }
 

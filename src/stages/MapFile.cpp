@@ -1,67 +1,11 @@
 #include "stages/MapFile.h"
 
+#include "platform/Files.h"
 #include "support/Convert.h"
 #include "support/TextDecoding.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace rotavex {
-
-namespace {
-
-// Closes a file descriptor when the read is over, whichever way it ends.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-// The whole file at path, or false with the system's reason.
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& failureReason)
-{
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.Get() < 0) {
-        failureReason = std::strerror(errno);
-        return false;
-    }
-    struct stat info {};
-    if (::fstat(file.Get(), &info) != 0) {
-        failureReason = std::strerror(errno);
-        return false;
-    }
-    // A directory opens for reading here; say so rather than report an empty map.
-    if (S_ISDIR(info.st_mode)) {
-        failureReason = std::strerror(EISDIR);
-        return false;
-    }
-    bytes.clear();
-    char buffer[8192];
-    for (;;) {
-        const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
-        if (got == 0) return true;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            failureReason = std::strerror(errno);
-            return false;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-}
-
-} // namespace
 
 std::int32_t CellFromCharacter(char32_t character)
 {
@@ -104,7 +48,7 @@ bool ReadMapFile(const std::string& path, std::int32_t blockSize, StageGrid& map
 {
     std::string bytes;
     std::string systemReason;
-    if (!ReadWholeFile(path, bytes, systemReason)) {
+    if (ReadWholeFile(path, bytes, &systemReason) != FileRead::Read) {
         failureReason = "cannot be read: " + systemReason;
         return false;
     }

@@ -1,7 +1,7 @@
 #include "platform/PrivateProfile.h"
 
 #include "fakes/TempDir.h"
-#include "platform/AtomicFile.h"
+#include "platform/Files.h"
 #include "stages/StageSetFile.h"
 
 #include <gtest/gtest.h>
@@ -270,7 +270,7 @@ TEST_F(PrivateProfileTest, FailedWriteLeavesTheFileAndGivesAReason)
     reason.clear();
     fs::create_directory(m_dir.Path() + "folder.sts");
     EXPECT_FALSE(WritePrivateProfileString("S", "K", "v", m_dir.Path() + "folder.sts", &reason));
-    EXPECT_EQ(reason, "it is a folder");
+    EXPECT_EQ(reason, "cannot read the file: Is a directory");
     EXPECT_TRUE(fs::is_empty(m_dir.Path() + "folder.sts"));
     EXPECT_EQ(Entries(m_dir.Path()), (std::vector<std::string>{"folder.sts", "ro.sts"}));
 }

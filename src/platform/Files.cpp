@@ -1,4 +1,4 @@
-#include "platform/AtomicFile.h"
+#include "platform/Files.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -32,6 +32,40 @@ std::string ResolveLinks(const std::string& path)
 }
 
 } // namespace
+
+FileRead ReadWholeFile(const std::string& path, std::string& bytes, std::string* failureReason)
+{
+    const auto fail = [&](std::string reason) {
+        if (failureReason) *failureReason = std::move(reason);
+        return FileRead::Failed;
+    };
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        const int error = errno;
+        if (failureReason) *failureReason = std::strerror(error);
+        return error == ENOENT ? FileRead::Missing : FileRead::Failed;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return fail(S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "Not a regular file");
+    }
+    bytes.clear();
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            close(fd);
+            return fail(std::strerror(error));
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    return FileRead::Read;
+}
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes,
                          std::string* failureReason)

@@ -102,6 +102,7 @@ std::string WriteSpinSet(const std::filesystem::path& dir)
 }
 
 struct RateResult {
+    const char* Name;
     int Fps;
     double CpuShare;      // of one core
     double MedianErrorMs; // |frame period - 1000 / fps|
@@ -109,7 +110,7 @@ struct RateResult {
     std::size_t Frames;
 };
 
-RateResult Measure(GameScreen& screen, FrameTimingMusic& music, int fps)
+RateResult Measure(GameScreen& screen, FrameTimingMusic& music, const char* name, int fps)
 {
     const auto action = [&](const char* name) {
         return screen.findChild<QAction*>(QString::fromLatin1(name));
@@ -146,9 +147,10 @@ RateResult Measure(GameScreen& screen, FrameTimingMusic& music, int fps)
     }
     std::sort(errors.begin(), errors.end());
     const auto at = [&](double q) {
-        return errors.empty() ? 0.0 : errors[static_cast<std::size_t>(q * (errors.size() - 1))];
+        return errors.empty() ? std::nan("")
+                              : errors[static_cast<std::size_t>(q * (errors.size() - 1))];
     };
-    return {fps, (cpuEnd - cpuStart) / wallSeconds, at(0.5), at(0.99), music.Frames.size()};
+    return {name, fps, (cpuEnd - cpuStart) / wallSeconds, at(0.5), at(0.99), music.Frames.size()};
 }
 
 } // namespace
@@ -178,18 +180,32 @@ int main(int argc, char* argv[])
     const double startUpSeconds = SecondsSinceProcessStart();
 
     screen.LoadStageSetFromCommandLine(WriteSpinSet(dir));
-    const RateResult results[] = {Measure(screen, music, 10), Measure(screen, music, 30)};
+    const RateResult withMusic10 = Measure(screen, music, "10 fps", 10);
+    const RateResult withMusic30 = Measure(screen, music, "30 fps", 30);
+    // Paused now. Without music nothing is synthesised, which shows the cost of the window and
+    // the game alone; the frames are not timed then, since the mode query is not sent.
+    screen.findChild<QAction*>(QStringLiteral("mnuBGM"))->trigger();
+    const RateResult silent10 = Measure(screen, music, "10 fps, no BGM", 10);
+    const RateResult results[] = {withMusic10, withMusic30, silent10};
 
     std::printf("Rotavex window benchmark (platform %s, %d s of play per rate)\n",
                 qPrintable(QGuiApplication::platformName()), PlaySeconds);
-    std::printf("%-34s %10s %10s\n", "", "10 fps", "30 fps");
-    std::printf("%-34s %9.2f%% %9.2f%%\n", "processor share of one core", results[0].CpuShare * 100,
-                results[1].CpuShare * 100);
-    std::printf("%-34s %10.2f %10.2f\n", "frame-period error, median (ms)",
-                results[0].MedianErrorMs, results[1].MedianErrorMs);
-    std::printf("%-34s %10.2f %10.2f\n", "frame-period error, 99th pct (ms)", results[0].P99ErrorMs,
-                results[1].P99ErrorMs);
-    std::printf("%-34s %10zu %10zu\n", "frames measured", results[0].Frames, results[1].Frames);
+    std::printf("%-34s", "");
+    for (const RateResult& r : results)
+        std::printf(" %15s", r.Name);
+    std::printf("\n%-34s", "processor share of one core (%)");
+    for (const RateResult& r : results)
+        std::printf(" %15.2f", r.CpuShare * 100);
+    std::printf("\n%-34s", "frame-period error, median (ms)");
+    for (const RateResult& r : results)
+        std::printf(" %15.2f", r.MedianErrorMs);
+    std::printf("\n%-34s", "frame-period error, 99th pct (ms)");
+    for (const RateResult& r : results)
+        std::printf(" %15.2f", r.P99ErrorMs);
+    std::printf("\n%-34s", "frames measured");
+    for (const RateResult& r : results)
+        std::printf(" %15zu", r.Frames);
+    std::printf("\n");
     std::printf("%-34s %10.0f\n", "process start to shown window (ms)", startUpSeconds * 1000);
     std::printf("%-34s %10ld\n", "peak memory (KiB)", PeakMemoryKiB());
 

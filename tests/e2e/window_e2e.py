@@ -108,8 +108,10 @@ class Session:
                         XDG_RUNTIME_DIR=home, SDL_AUDIODRIVER="dummy")
         for name in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"):
             self.env.pop(name, None)
+        self.log_path = os.path.join(home, "rotavex.log")
+        self.log = open(self.log_path, "wb")
         self.process = subprocess.Popen([program] + args, env=self.env,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                                        stdout=self.log, stderr=subprocess.STDOUT)
         self.main = None
 
     def xdotool(self, *args, timeout=5):
@@ -160,14 +162,19 @@ class Session:
 
     def exit_code(self, timeout=10):
         try:
-            return self.process.wait(timeout)
+            code = self.process.wait(timeout)
         except subprocess.TimeoutExpired:
             raise Failure("the game did not exit")
+        if code != 0:
+            with open(self.log_path, errors="replace") as f:
+                print(f.read()[-3000:], file=sys.stderr)
+        return code
 
     def stop(self):
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait(5)
+        self.log.close()
 
 
 def parse_ppm(data):

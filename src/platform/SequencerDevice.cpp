@@ -290,6 +290,11 @@ void SequencerDevice::Advance(std::int16_t* out, std::int64_t frameCount)
             if (entry.second.playing && entry.second.needsChase) Chase(entry.second);
         }
     }
+    // A synthesizer with nothing to play and no note still sounding renders silence: skip it, so
+    // that a game without music costs no synthesis.
+    const bool anyPlaying = std::any_of(m_sequencers.begin(), m_sequencers.end(),
+                                        [](const auto& entry) { return entry.second.playing; });
+    const bool audible = synth && (anyPlaying || fluid_synth_get_active_voice_count(synth) > 0);
     // Steps from one event to the next, so that every event sounds at its own frame.
     std::int64_t done = 0;
     while (true) {
@@ -309,7 +314,7 @@ void SequencerDevice::Advance(std::int16_t* out, std::int64_t frameCount)
             step = std::min(step, stop - sequencer.positionFrames);
         }
         if (step <= 0) break;
-        if (synth && out) {
+        if (audible && out) {
             std::int16_t* at = out + done * AudioOutput::Channels;
             fluid_synth_write_s16(synth, static_cast<int>(step), at, 0, AudioOutput::Channels, at,
                                   1, AudioOutput::Channels);

@@ -2,7 +2,6 @@
 
 #include "platform/Files.h"
 
-
 namespace rotavex {
 
 namespace {

@@ -4,7 +4,6 @@
 #include "support/Convert.h"
 #include "support/TextDecoding.h"
 
-
 namespace rotavex {
 
 std::int32_t CellFromCharacter(char32_t character)

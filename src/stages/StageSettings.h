@@ -37,10 +37,10 @@ struct StageSettings {
     std::string StageSetDir;  // directory of the set file, ending in "/"
     std::string StageSetPath; // full path of the set file
     std::int32_t StageCount = 0;
-    std::string MapFileName;  // relative to StageSetDir
+    std::string MapFileName; // relative to StageSetDir
     std::int32_t StageTime = 0;
     std::int32_t BlockSize = 0; // 5 or 10 once a stage is loaded, 0 before
-    std::string BgFileName;   // relative to StageSetDir; empty: cells are drawn as blocks
+    std::string BgFileName;     // relative to StageSetDir; empty: cells are drawn as blocks
     std::int32_t BgmNumber = 0;
 };
 

@@ -31,6 +31,10 @@ std::string ResolveLinks(const std::string& path)
     return target.string();
 }
 
+// No file the game reads (a stage set, a map, a registry key's values) comes near this; a larger
+// one is refused rather than read into memory.
+constexpr std::size_t MaxFileBytes = 64u << 20;
+
 } // namespace
 
 FileRead ReadWholeFile(const std::string& path, std::string& bytes, std::string* failureReason)
@@ -50,6 +54,10 @@ FileRead ReadWholeFile(const std::string& path, std::string& bytes, std::string*
         close(fd);
         return fail(S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "Not a regular file");
     }
+    if (static_cast<std::uintmax_t>(info.st_size) > MaxFileBytes) {
+        close(fd);
+        return fail(std::strerror(EFBIG));
+    }
     bytes.clear();
     char buffer[16384];
     for (;;) {
@@ -62,6 +70,10 @@ FileRead ReadWholeFile(const std::string& path, std::string& bytes, std::string*
             return fail(std::strerror(error));
         }
         bytes.append(buffer, static_cast<std::size_t>(n));
+        if (bytes.size() > MaxFileBytes) { // grew while being read
+            close(fd);
+            return fail(std::strerror(EFBIG));
+        }
     }
     close(fd);
     return FileRead::Read;

@@ -1,10 +1,10 @@
 #include "stages/StageDrawing.h"
 
 #include "game/Game.h"
+#include "platform/Files.h"
 #include "support/PathLookup.h"
 #include "support/TextDecoding.h"
 
-#include <QFile>
 #include <QPainter>
 
 namespace rotavex {
@@ -29,7 +29,13 @@ QRect CellRect(std::int32_t blockSize, int row, int column)
 QImage LoadBackground(Game& game)
 {
     const std::string path = ResolveStagePath(game.Stage.StageSetDir + game.Stage.BgFileName);
-    QImage picture(QFile::decodeName(QByteArray::fromStdString(path)));
+    // Read through the file helper, which never blocks on a pipe nor reads a huge file whole.
+    std::string bytes;
+    QImage picture;
+    if (ReadWholeFile(path, bytes) == FileRead::Read) {
+        picture.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
+                             static_cast<int>(bytes.size()));
+    }
     if (picture.isNull() && game.ReportedBadBackground != path) {
         game.ReportedBadBackground = path;
         game.Ports.Messages.Show("The background picture \"" + DecodeToUtf8(path) + "\" of stage " +

@@ -8,6 +8,8 @@
 
 #include <QPainter>
 
+#include <sys/stat.h>
+
 namespace rotavex {
 namespace {
 
@@ -208,6 +210,8 @@ TEST_F(DrawStageTest, BeyondASmallerPictureTheBackgroundStaysBlack)
 TEST_F(DrawStageTest, PictureThatCannotBeLoadedIsReportedOnceAndBlocksAreDrawn)
 {
     f.WriteFile("broken.png", "not a picture");
+    // A pipe of that name must not hang the drawing waiting for a writer.
+    ASSERT_EQ(mkfifo((f.Dir.Path() + "pipe.png").c_str(), 0600), 0);
     UseMap(LargeBlockSize, {{0, 0, 1}});
     const auto message = [this](const std::string& name) {
         return "The background picture \"" + f.Dir.Path() + name +
@@ -222,7 +226,8 @@ TEST_F(DrawStageTest, PictureThatCannotBeLoadedIsReportedOnceAndBlocksAreDrawn)
                           {"missing.png", false},
                           {"broken.png", true},
                           {"broken.png", false},
-                          {"missing.png", true}};
+                          {"missing.png", true},
+                          {"pipe.png", true}};
     for (const Step& step : steps) {
         SCOPED_TRACE(step.Picture);
         f.Messages.Texts.clear();

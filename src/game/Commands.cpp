@@ -3,6 +3,7 @@
 #include "game/Game.h"
 #include "game/PlayerInput.h"
 #include "game/Situations.h"
+#include "platform/Files.h"
 #include "stages/StageLoading.h"
 #include "stages/StageSetFile.h"
 #include "support/Convert.h"
@@ -10,7 +11,6 @@
 #include "support/TextHelpers.h"
 
 #include <filesystem>
-#include <fstream>
 
 namespace rotavex {
 
@@ -21,10 +21,12 @@ namespace {
 std::optional<std::string> StageSetProblem(Game& game, const std::string& path,
                                            std::int32_t& stageCount)
 {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return "it is a folder, not a file";
-    if (!std::ifstream(path, std::ios::binary)) {
-        return std::filesystem::exists(path, ec) ? "it cannot be read" : "there is no such file";
+    std::string bytes;
+    std::string reason;
+    switch (ReadWholeFile(path, bytes, &reason)) {
+    case FileRead::Missing: return "there is no such file";
+    case FileRead::Failed: return "it cannot be read (" + reason + ")";
+    case FileRead::Read: break;
     }
     const std::string stages = GetINI(game.Ports.Profiles, path, "StageSet", "Stages");
     if (stages.empty()) return "its [StageSet] section has no \"Stages\" value";

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sys/stat.h>
+
 namespace rotavex {
 namespace {
 
@@ -170,6 +173,8 @@ TEST_F(Commands, UnusableStageSetIsRefusedWithoutChangingAnything)
     };
     const Case cases[] = {
         {"missing.sts", nullptr, "there is no such file"},
+        {"folder.sts", nullptr, "it cannot be read (Is a directory)"},
+        {"pipe.sts", nullptr, "it cannot be read (Not a regular file)"}, // and does not block
         {"nostages.sts", "[StageSet]\r\nSetName=X\r\n",
          "its [StageSet] section has no \"Stages\" value"},
         {"word.sts", "[StageSet]\r\nStages=many\r\n",
@@ -177,6 +182,8 @@ TEST_F(Commands, UnusableStageSetIsRefusedWithoutChangingAnything)
         {"zero.sts", "[StageSet]\r\nStages=0\r\n", "its \"Stages\" value 0 is less than 1"},
         {"nostage1.sts", "[StageSet]\r\nStages=1\r\n", "the stage set has no section [Stage1]"},
     };
+    std::filesystem::create_directory(Dir.Path() + "folder.sts");
+    ASSERT_EQ(mkfifo((Dir.Path() + "pipe.sts").c_str(), 0600), 0);
     Load();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -2,6 +2,7 @@
 // choose the difficulty; of the bytes after it, those before the first NUL are the set file and
 // those after it the map file "m.txt" beside it. Whatever the bytes, a stage is either loaded in
 // full or refused with one message, and drawing never fails.
+#include "FuzzFiles.h"
 #include "game/Game.h"
 #include "stages/StageDrawing.h"
 #include "stages/StageLoading.h"
@@ -14,6 +15,9 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
+
+using rotavex::fuzzing::Folder;
+using rotavex::fuzzing::WriteFile;
 
 namespace {
 
@@ -61,32 +65,6 @@ public:
     bool PlaySound(const std::string&, std::uint32_t) override { return true; }
 };
 
-// One folder for the whole run, removed at exit.
-const std::string& Folder()
-{
-    static const std::string path = [] {
-        static char dir[] = "/tmp/rotavex-fuzz-stage-XXXXXX";
-        if (!mkdtemp(dir)) std::abort();
-        std::atexit([] {
-            unlink((std::string(dir) + "/set.sts").c_str());
-            unlink((std::string(dir) + "/m.txt").c_str());
-            rmdir(dir);
-        });
-        return std::string(dir) + "/";
-    }();
-    return path;
-}
-
-void WriteFile(const std::string& path, std::string_view bytes)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) std::abort();
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-        std::abort();
-    }
-    std::fclose(file);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
@@ -106,8 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view setBytes = bytes.substr(0, split);
     const std::string_view mapBytes =
         split == std::string_view::npos ? std::string_view() : bytes.substr(split + 1);
-    WriteFile(Folder() + "set.sts", setBytes);
-    WriteFile(Folder() + "m.txt", mapBytes);
+    WriteFile("set.sts", setBytes);
+    WriteFile("m.txt", mapBytes);
 
     CountingMessages messages;
     IdleEvents events;

@@ -1,5 +1,6 @@
 // Reads keys from arbitrary profile-file bytes. The names asked for come from the bytes
 // themselves (bracketed texts and texts before "="), so that keys are found as well as missed.
+#include "FuzzFiles.h"
 #include "platform/PrivateProfile.h"
 
 #include <cstdint>
@@ -10,34 +11,20 @@
 #include <unistd.h>
 #include <vector>
 
+using rotavex::fuzzing::Folder;
+using rotavex::fuzzing::WriteFile;
+
 namespace {
 
 constexpr std::size_t GameBufferSize = 1024;
 constexpr std::size_t MaxNames = 3;
 
 // One folder for the whole run, removed at exit.
+// The profile file, in the run's folder.
 const std::string& FilePath()
 {
-    static const std::string path = [] {
-        static char dir[] = "/tmp/rotavex-fuzz-read-XXXXXX";
-        if (!mkdtemp(dir)) std::abort();
-        std::atexit([] {
-            unlink((std::string(dir) + "/set.sts").c_str());
-            rmdir(dir);
-        });
-        return std::string(dir) + "/set.sts";
-    }();
+    static const std::string path = WriteFile("set.sts", "");
     return path;
-}
-
-void WriteFile(const std::string& path, std::string_view bytes)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) std::abort();
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-        std::abort();
-    }
-    std::fclose(file);
 }
 
 // Names taken from the first lines: the text after open (or from the line's start when open is
@@ -69,7 +56,7 @@ std::vector<std::string> NamesIn(std::string_view bytes, char open, char close)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    WriteFile(FilePath(), bytes);
+    WriteFile("set.sts", bytes);
 
     std::vector<std::string> sections = NamesIn(bytes, '[', ']');
     std::vector<std::string> keys = NamesIn(bytes, '\0', '=');

@@ -1,6 +1,7 @@
 // Writes a key into arbitrary profile-file bytes. Input: section NUL key NUL value NUL file bytes.
 // A refused write must leave the file as it was; a successful one must read back as the value,
 // keep every other key's value and change bytes inside one line only (or only add lines).
+#include "FuzzFiles.h"
 #include "platform/PrivateProfile.h"
 
 #include <algorithm>
@@ -11,32 +12,18 @@
 #include <string_view>
 #include <unistd.h>
 
+using rotavex::fuzzing::Folder;
+using rotavex::fuzzing::WriteFile;
+
 namespace {
 
 constexpr std::size_t LargeBuffer = 1 << 20;
 
+// The profile file, in the run's folder.
 const std::string& FilePath()
 {
-    static const std::string path = [] {
-        static char dir[] = "/tmp/rotavex-fuzz-write-XXXXXX";
-        if (!mkdtemp(dir)) std::abort();
-        std::atexit([] {
-            unlink((std::string(dir) + "/set.sts").c_str());
-            rmdir(dir);
-        });
-        return std::string(dir) + "/set.sts";
-    }();
+    static const std::string path = WriteFile("set.sts", "");
     return path;
-}
-
-void WriteFile(const std::string& path, std::string_view bytes)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) std::abort();
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-        std::abort();
-    }
-    std::fclose(file);
 }
 
 std::string ReadFile(const std::string& path)
@@ -109,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string key(TakeField(input, "HighScore"));
     const std::string value(TakeField(input, "150"));
     const std::string before(input);
-    WriteFile(FilePath(), before);
+    WriteFile("set.sts", before);
 
     const OtherKey other = FirstKeyOf(before);
     const std::string otherBefore = rotavex::GetPrivateProfileString(

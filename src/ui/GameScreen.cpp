@@ -105,11 +105,11 @@ void GameScreen::BuildLabels()
 {
     QFont font(QStringLiteral("IPAPGothic"), LabelFontPoints, QFont::Bold);
     font.setStyleHint(QFont::SansSerif);
-    for (const LabelSpec& spec : LabelSpecs) {
+    for (const LabelSpec& design : LabelSpecs) {
         auto* label = new QLabel(m_field);
-        label->setObjectName(QString::fromLatin1(spec.Name));
-        label->setGeometry(spec.Box);
-        label->setAlignment(spec.Align);
+        label->setObjectName(QString::fromLatin1(design.Name));
+        label->setGeometry(design.Box);
+        label->setAlignment(design.Align);
         label->setWordWrap(true);
         label->setFont(font);
         label->setTextFormat(Qt::PlainText);
@@ -117,10 +117,10 @@ void GameScreen::BuildLabels()
         label->setAutoFillBackground(false);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         SetTextColour(*label, PanelTextColour);
-        if (spec.Field)
-            m_panelLabels.emplace_back(spec.Field, label);
+        if (design.Field)
+            m_panelLabels.emplace_back(design.Field, label);
         else
-            label->setText(QString::fromUtf8(spec.Text));
+            label->setText(QString::fromUtf8(design.Text));
     }
 }
 

@@ -1,0 +1,35 @@
+// What rotavex-solve prints: a table for the terminal, or JSON for tools.
+#pragma once
+
+#include "solver/StageSearch.h"
+
+#include <string>
+#include <vector>
+
+namespace rotavex {
+
+struct StageReport {
+    StageVerdict Verdict;
+    std::string PlanFile; // where the plan was written; empty for none
+};
+
+struct SetReport {
+    std::string SetPath;
+    rotavex::Difficulty Difficulty = Difficulty::Normal;
+    std::vector<StageReport> Stages;
+};
+
+// One line per stage: stage, name, verdict, best score, frames, seconds, whether the search was
+// complete, the plan file; problems follow the table. Names are UTF-8; the columns allow for
+// characters that take two cells of a terminal.
+std::string ReportTable(const SetReport& report);
+
+// {"set": ..., "difficulty": ..., "stages": [{"stage": 1, "name": ..., "verdict": ..., "score":
+// 283 or null, "frames": 18 or null, "seconds": ..., "states": ..., "complete": true, "plan": path
+// or null, "problem": text or null}]}
+std::string ReportJson(const SetReport& report);
+
+// The width of UTF-8 text in terminal cells: East Asian wide characters take two.
+int TerminalWidth(std::string_view text);
+
+} // namespace rotavex

@@ -1,0 +1,50 @@
+// Deciding whether a stage can be cleared with the keyboard, and how well: a best-first search
+// over the keys held in each frame, run on the game's own frame logic.
+#pragma once
+
+#include "solver/Plan.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace rotavex {
+
+struct SearchLimits {
+    double MaxSeconds = 60;
+    std::int64_t MaxStates = 3'000'000; // about 70 bytes each
+    // Stop at the first plan found: decides quickly, without looking for a better score.
+    bool FirstPlanOnly = false;
+};
+
+enum class Verdict { Clearable, NotClearable, Unknown };
+
+// "clearable", "not clearable", "unknown".
+std::string_view VerdictText(Verdict verdict);
+
+struct StageVerdict {
+    std::int32_t Stage = 0;
+    std::string StageName; // UTF-8
+    rotavex::Verdict Verdict = Verdict::Unknown;
+    // Every plan was considered (up to states that cannot do better): a found score is the
+    // best there is, and no plan means the stage cannot be cleared.
+    bool Exhausted = false;
+    std::optional<Plan> BestPlan; // replayed and checked
+    std::int64_t States = 0;      // distinct game states kept
+    std::int64_t FramesRun = 0;   // live frames the search ran
+    double Seconds = 0;
+    double SecondsToFirstPlan = -1;
+    // Why the stage could not be searched, or how a found plan failed its replay; else empty.
+    std::string Problem;
+};
+
+// Searches stage `stage` of the set at setPath from Start, at the difficulty. A plan found is
+// replayed from scratch on a fresh game before it is reported. Nothing is written to the set.
+StageVerdict SolveStage(const std::string& setPath, std::int32_t stage, Difficulty difficulty,
+                        const SearchLimits& limits);
+
+// The number of stages of the set, or nothing with the reason.
+std::optional<std::int32_t> StageCountOf(const std::string& setPath, std::string& problem);
+
+} // namespace rotavex

@@ -2,25 +2,23 @@
 
 #include "game/Game.h"
 
-#include <random>
-
 namespace rotavex {
 
 namespace {
+// Drawn by tools/make_panel_picture.py and compiled in.
+constexpr auto PicturePath = ":/pictures/side-panel.png";
 constexpr QRgb Silver = qRgb(192, 192, 192);
-constexpr QRgb White = qRgb(255, 255, 255);
-constexpr unsigned SpeckleSeed = 1999; // fixed, so the panel looks the same every run
 } // namespace
 
 QImage MakeSidePanelPicture()
 {
-    QImage picture(SidePanelWidth, SidePanelHeight, QImage::Format_RGB32);
-    std::minstd_rand random(SpeckleSeed);
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x)
-            picture.setPixel(x, y, random() % 3 == 0 ? White : Silver);
+    QImage picture(QString::fromLatin1(PicturePath));
+    if (picture.size() != QSize(SidePanelWidth, SidePanelHeight)) {
+        // Only a broken build lacks the resource; plain silver keeps the labels readable.
+        picture = QImage(SidePanelWidth, SidePanelHeight, QImage::Format_RGB32);
+        picture.fill(Silver);
     }
-    return picture;
+    return picture.convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace rotavex

@@ -1,0 +1,186 @@
+#!/usr/bin/env python3
+"""End-to-end test of the installed game: install, validate, start it as a desktop would.
+
+Usage: install_e2e.py BUILD_DIR
+
+Installs BUILD_DIR into a temporary prefix, checks the layout (program folder, launcher, desktop
+entry, file type, icons, metainfo), validates the desktop entry and the metainfo with their
+standard validators, and starts the installed launcher without arguments under a private Xvfb
+server: the player's copy of the bundled set must be made, the window must show the set's
+caption, and a copy the player already has must be left as it is. Then builds the Debian package
+and checks its dependencies and contents. Every wait is bounded; the X server and the game are
+always stopped.
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+CAPTION = "Rotavex - Grand Tour"
+PROGRAM_FILES = ["rotavex", "rotavex.sts", "stage01.map", "stage12.map", "stage03.png",
+                 "Rotavx.html", "Bgm1.mid", "Bgm6.mid", "Start.WAV"]
+SHARE_FILES = ["applications/org.example.Rotavex.desktop",
+               "mime/packages/org.example.Rotavex.xml",
+               "metainfo/org.example.Rotavex.metainfo.xml",
+               "icons/hicolor/scalable/apps/org.example.Rotavex.svg"] + [
+    f"icons/hicolor/{s}x{s}/apps/org.example.Rotavex.png" for s in (16, 32, 48, 64, 128, 256)]
+PACKAGE_NEEDS = ["libqt6widgets6", "qt6-qpa-plugins", "libfluidsynth3", "libsdl2-mixer-2.0-0",
+                 "timgm6mb-soundfont", "fonts-ipafont-gothic"]
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def run(args, **kwargs):
+    result = subprocess.run(args, capture_output=True, text=True, timeout=300, **kwargs)
+    check(result.returncode == 0,
+          f"{' '.join(args)} failed ({result.returncode}):\n{result.stdout}{result.stderr}")
+    return result.stdout
+
+
+def wait_for(what, predicate, timeout=15.0):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out waiting for {what}")
+        time.sleep(0.1)
+
+
+def check_layout(prefix):
+    for name in PROGRAM_FILES:
+        check(os.path.isfile(os.path.join(prefix, "lib/rotavex", name)),
+              f"lib/rotavex/{name} is not installed")
+    for name in SHARE_FILES:
+        check(os.path.isfile(os.path.join(prefix, "share", name)),
+              f"share/{name} is not installed")
+    launcher = os.path.join(prefix, "bin/rotavex")
+    check(os.path.isfile(launcher) and os.access(launcher, os.X_OK),
+          "bin/rotavex is not an executable launcher")
+
+
+def validate(prefix):
+    run(["desktop-file-validate",
+         os.path.join(prefix, "share/applications/org.example.Rotavex.desktop")])
+    run(["appstreamcli", "validate", "--no-net",
+         os.path.join(prefix, "share/metainfo/org.example.Rotavex.metainfo.xml")])
+
+
+class Display:
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24", "-nolisten",
+             "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as f:
+            number = f.readline().strip()
+        check(number.isdigit(), "Xvfb did not start")
+        self.name = ":" + number
+
+    def stop(self):
+        self.process.terminate()
+        try:
+            self.process.wait(5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+
+
+def start_and_quit(launcher, display, home):
+    """Starts the launcher with no arguments, waits for the window, quits with Ctrl+Q."""
+    env = dict(os.environ, DISPLAY=display.name, HOME=home,
+               XDG_DATA_HOME=os.path.join(home, "data"),
+               XDG_CONFIG_HOME=os.path.join(home, "config"), XDG_RUNTIME_DIR=home,
+               SDL_AUDIODRIVER="dummy")
+    for name in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"):
+        env.pop(name, None)
+    log_path = os.path.join(home, "rotavex.log")
+    with open(log_path, "wb") as log:
+        game = subprocess.Popen([launcher], env=env, stdout=log, stderr=subprocess.STDOUT)
+        try:
+            def main_window():
+                found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
+                                        "^" + CAPTION + "$"], env=env, capture_output=True,
+                                       text=True, timeout=5).stdout.split()
+                return found[0] if found else None
+
+            window = wait_for(f"the window {CAPTION!r}", main_window)
+            subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, timeout=5)
+            subprocess.run(["xdotool", "key", "ctrl+q"], env=env, timeout=5)
+            check(game.wait(15) == 0, "the game did not end cleanly on Ctrl+Q")
+        except (Failure, subprocess.TimeoutExpired) as error:
+            with open(log_path, errors="replace") as f:
+                raise Failure(f"{error}\ngame output:\n{f.read()}")
+        finally:
+            if game.poll() is None:
+                game.kill()
+                game.wait()
+
+
+def check_first_and_later_start(prefix, work):
+    launcher = os.path.join(prefix, "bin/rotavex")
+    home = os.path.join(work, "home")
+    os.makedirs(home, mode=0o700)  # also the runtime directory, which must be private
+    copy = os.path.join(home, "data/rotavex")
+    display = Display()
+    try:
+        start_and_quit(launcher, display, home)
+        for name in ("rotavex.sts", "stage01.map", "stage12.map", "stage03.png"):
+            check(os.path.isfile(os.path.join(copy, name)),
+                  f"the first start did not copy {name} into {copy}")
+        # The player's own high score survives the next start.
+        player_set = os.path.join(copy, "rotavex.sts")
+        with open(player_set, "rb") as f:
+            mine = f.read().replace(b"HighScore=0", b"HighScore=4321", 1)
+        with open(player_set, "wb") as f:
+            f.write(mine)
+        start_and_quit(launcher, display, home)
+        with open(player_set, "rb") as f:
+            check(f.read() == mine, "a later start changed the player's copy of the set")
+    finally:
+        display.stop()
+
+
+def check_package(build, work):
+    out = os.path.join(work, "package")
+    run(["cpack", "-G", "DEB", "-B", out, "--config", os.path.join(build, "CPackConfig.cmake")])
+    debs = [n for n in os.listdir(out) if n.endswith(".deb")]
+    check(len(debs) == 1, f"cpack made {debs}, not one .deb")
+    deb = os.path.join(out, debs[0])
+    depends = run(["dpkg-deb", "-f", deb, "Depends"])
+    for package in PACKAGE_NEEDS:
+        check(package in depends, f"the package does not depend on {package}: {depends}")
+    contents = run(["dpkg-deb", "-c", deb])
+    for path in ("./usr/bin/rotavex", "./usr/lib/rotavex/rotavex", "./usr/lib/rotavex/rotavex.sts",
+                 "./usr/share/applications/org.example.Rotavex.desktop"):
+        check(path in contents, f"the package lacks {path}")
+
+
+def main():
+    build = os.path.abspath(sys.argv[1])
+    with tempfile.TemporaryDirectory() as work:
+        prefix = os.path.join(work, "prefix")
+        try:
+            run(["cmake", "--install", build, "--prefix", prefix])
+            check_layout(prefix)
+            validate(prefix)
+            check_first_and_later_start(prefix, work)
+            check_package(build, work)
+        except Failure as failure:
+            print("FAIL:", failure)
+            return 1
+    print("installed game: layout, validators, launcher and package all right")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

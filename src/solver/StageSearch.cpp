@@ -24,8 +24,11 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-// The guide's idea of how fast the tip gets on: about the pivot's steady 7 pixels a frame.
-// A larger value would weigh the time spent more and search wider.
+// The guide's idea of how fast the tip gets on, in pixels a frame: the priority is the score
+// less the guide's distance over this speed. The first pass, which wants a plan soon, takes a
+// slow tip and so goes for the goal greedily; the second weighs the time spent as about the
+// pivot's steady 7 pixels a frame would, and searches wider for a better score.
+constexpr double GreedyGuideSpeed = 2;
 constexpr double GuideSpeed = 7;
 constexpr std::int64_t ItemTime = 30;  // time an item adds
 constexpr std::int64_t ItemScore = 10; // the score adds 10 x items squared
@@ -188,6 +191,7 @@ private:
     bool m_bounded;
     SteadyClock::time_point m_started = SteadyClock::now();
 
+    double m_guideSpeed = GuideSpeed;
     std::int64_t m_framesRun = 0;
     std::optional<std::int64_t> m_bestScore;
     std::vector<HeldKeys> m_bestKeys;
@@ -228,7 +232,7 @@ void Search::Keep(const FrameSnapshot& s, std::uint32_t parent, HeldKeys keys)
     m_nodes.push_back({s, parent, keys});
     slot = static_cast<std::uint32_t>(m_nodes.size());
     const double guide = m_distances.AlongFreeCells(s.TipX, s.TipY);
-    m_open.push({static_cast<double>(s.Score) - guide / GuideSpeed, guide, slot - 1});
+    m_open.push({static_cast<double>(s.Score) - guide / m_guideSpeed, guide, slot - 1});
 }
 
 std::vector<HeldKeys> Search::KeysTo(std::uint32_t node) const
@@ -305,7 +309,9 @@ void Search::Run(StageVerdict& verdict)
     for (int keys = 0; keys < HeldKeyCombinations; ++keys)
         allKeys[static_cast<std::size_t>(keys)] = static_cast<HeldKeys>(keys);
 
+    m_guideSpeed = GreedyGuideSpeed;
     bool cutOff = Pass(CommonKeys, true, verdict);
+    m_guideSpeed = GuideSpeed;
     std::int64_t states = static_cast<std::int64_t>(m_nodes.size());
     if (!cutOff && !(m_limits.FirstPlanOnly && m_bestScore)) {
         cutOff = Pass(allKeys, m_limits.FirstPlanOnly, verdict);

@@ -1,1 +1,204 @@
 #include "solver/StageSearch.h"
+
+#include "SolverStages.h"
+#include "solver/PlanReplay.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace rotavex::testing {
+namespace {
+
+// The start cell at row 14, column 15 puts the pivot at (259, 145).
+constexpr int StartRow = 14, StartColumn = 15;
+
+SearchLimits QuickLimits()
+{
+    SearchLimits limits;
+    limits.MaxSeconds = 20;
+    limits.MaxStates = 400'000;
+    limits.FirstPlanOnly = true;
+    return limits;
+}
+
+bool Holds(const Plan& plan, HeldKeys keys)
+{
+    return std::any_of(plan.Frames.begin(), plan.Frames.end(),
+                       [keys](HeldKeys held) { return (held & keys) != 0; });
+}
+
+Plan IdlePlan(const std::string& set, int frames)
+{
+    Plan plan;
+    plan.SetFileName = set;
+    plan.Frames.assign(static_cast<std::size_t>(frames), 0);
+    return plan;
+}
+
+struct SolverStage : ::testing::Test {
+    TempDir Dir;
+};
+
+// With an arm of 30 the tip passes row 12, column 17 in the fourth frame without any key.
+TEST_F(SolverStage, ClearableByTurningInPlace)
+{
+    auto map = BlankMap(29, 33);
+    map[StartRow][StartColumn] = '8';
+    map[12][17] = '9';
+    const std::string set = WriteOneStageSet(Dir, "turn", map, 100, 30);
+
+    const ReplayResult idle = ReplayHeadless(set, IdlePlan("turn.sts", 4));
+    EXPECT_EQ(idle.GoalFrame, 4);
+    EXPECT_EQ(idle.Score, 97); // three frames of time; the goal frame takes none
+
+    // A goal in the first frame scores 0, before any time update: the search looks further.
+    SearchLimits limits = QuickLimits();
+    limits.FirstPlanOnly = false;
+    limits.MaxSeconds = 2;
+    const StageVerdict verdict = SolveStage(set, 1, Difficulty::Normal, limits);
+    EXPECT_EQ(verdict.Verdict, Verdict::Clearable) << verdict.Problem;
+    ASSERT_TRUE(verdict.BestPlan);
+    EXPECT_GE(verdict.BestPlan->Score, 97);
+    EXPECT_EQ(verdict.StageName, "turn");
+}
+
+// The goal is 13 columns away: turning alone never reaches it.
+TEST_F(SolverStage, ClearableOnlyByMoving)
+{
+    auto map = BlankMap(29, 33);
+    map[StartRow][StartColumn] = '8';
+    Carve(map, 13, 28, 15, 28, '9');
+    const std::string set = WriteOneStageSet(Dir, "move", map, 100, 30);
+
+    EXPECT_EQ(ReplayHeadless(set, IdlePlan("move.sts", 72)).GoalFrame, 0);
+    const StageVerdict verdict = SolveStage(set, 1, Difficulty::Normal, QuickLimits());
+    EXPECT_EQ(verdict.Verdict, Verdict::Clearable) << verdict.Problem;
+    ASSERT_TRUE(verdict.BestPlan);
+    EXPECT_TRUE(Holds(*verdict.BestPlan, HeldLeft | HeldRight | HeldUp | HeldDown));
+}
+
+// A room of 5 x 5 cells round the start, and the goal 4 cells of wall away to the right. In 8
+// frames the arm cannot grow long enough for the tip to jump the wall; with the wall carved
+// away the same stage is cleared.
+std::vector<std::string> RoomMap(bool wallBetween)
+{
+    auto map = WallMap();
+    Carve(map, 12, 13, 16, 17);
+    if (!wallBetween) Carve(map, 12, 18, 16, 21);
+    Carve(map, 12, 22, 16, 22, '9');
+    map[StartRow][StartColumn] = '8';
+    return map;
+}
+
+TEST_F(SolverStage, WalledOffGoalIsNotClearableOnceEveryPlanIsTried)
+{
+    const std::string set = WriteOneStageSet(Dir, "walled", RoomMap(true), 8, 20);
+    SearchLimits limits = QuickLimits();
+    limits.FirstPlanOnly = false;
+    const StageVerdict verdict = SolveStage(set, 1, Difficulty::Normal, limits);
+    EXPECT_EQ(verdict.Verdict, Verdict::NotClearable) << verdict.Problem;
+    EXPECT_TRUE(verdict.Exhausted);
+    EXPECT_FALSE(verdict.BestPlan);
+
+    const std::string open = WriteOneStageSet(Dir, "open", RoomMap(false), 8, 20);
+    EXPECT_EQ(SolveStage(open, 1, Difficulty::Normal, QuickLimits()).Verdict, Verdict::Clearable);
+}
+
+TEST_F(SolverStage, CutOffSearchSaysUnknownNotNotClearable)
+{
+    const std::string set = WriteOneStageSet(Dir, "walled", RoomMap(true), 8, 20);
+    SearchLimits limits = QuickLimits();
+    limits.FirstPlanOnly = false;
+    limits.MaxStates = 50;
+    const StageVerdict verdict = SolveStage(set, 1, Difficulty::Normal, limits);
+    EXPECT_EQ(verdict.Verdict, Verdict::Unknown);
+    EXPECT_FALSE(verdict.Exhausted);
+}
+
+// Small cells: a room round the start, then a passage two cells (10 pixels) high to the goal.
+// An arm of 60 sweeps its tip up to 10.5 pixels up or down a frame where it lies level, more
+// than the pivot can follow on average (7 pixels a frame), so the plan shortens the arm.
+TEST_F(SolverStage, NarrowPassageIsPassedByShorteningTheArm)
+{
+    std::vector<std::string> map(58, std::string(66, '0'));
+    Carve(map, 18, 1, 40, 24);
+    Carve(map, 28, 25, 29, 62);
+    Carve(map, 28, 63, 29, 64, '9');
+    map[29][8] = '8';
+    const std::string set = WriteOneStageSet(Dir, "narrow", map, 400, 60);
+
+    const StageVerdict verdict = SolveStage(set, 1, Difficulty::Normal, QuickLimits());
+    EXPECT_EQ(verdict.Verdict, Verdict::Clearable) << verdict.Problem;
+    ASSERT_TRUE(verdict.BestPlan);
+    EXPECT_TRUE(Holds(*verdict.BestPlan, HeldShrink));
+}
+
+// A corridor 28 columns long with 20 frames of time: only the items on the way give the time
+// to reach the goal. On Hard, where items do nothing, no plan is found.
+TEST_F(SolverStage, ItemsGiveTheTimeNeededForALongWay)
+{
+    auto map = WallMap();
+    Carve(map, 12, 1, 16, 30);
+    Carve(map, 12, 31, 16, 31, '9');
+    Carve(map, 13, 9, 15, 9, '2');
+    map[14][3] = '8';
+    const std::string set = WriteOneStageSet(Dir, "items", map, 20, 20);
+
+    const StageVerdict normal = SolveStage(set, 1, Difficulty::Normal, QuickLimits());
+    EXPECT_EQ(normal.Verdict, Verdict::Clearable) << normal.Problem;
+    ASSERT_TRUE(normal.BestPlan);
+    EXPECT_GT(normal.BestPlan->Frames.size(), 20u);
+
+    SearchLimits limits = QuickLimits();
+    limits.MaxStates = 100'000;
+    EXPECT_NE(SolveStage(set, 1, Difficulty::Hard, limits).Verdict, Verdict::Clearable);
+}
+
+TEST_F(SolverStage, ReplayOfAPlanThatMissesTheGoalSaysSo)
+{
+    auto map = BlankMap(29, 33);
+    map[StartRow][StartColumn] = '8';
+    map[12][17] = '9';
+    const std::string set = WriteOneStageSet(Dir, "turn", map, 100, 30);
+
+    Plan shortPlan = IdlePlan("turn.sts", 3);
+    const auto shortMismatch = ReplayMismatch(ReplayHeadless(set, shortPlan), shortPlan);
+    ASSERT_TRUE(shortMismatch);
+    EXPECT_NE(shortMismatch->find("did not reach the goal in its 3 frames"), std::string::npos);
+
+    Plan longPlan = IdlePlan("turn.sts", 6);
+    const auto longMismatch = ReplayMismatch(ReplayHeadless(set, longPlan), longPlan);
+    ASSERT_TRUE(longMismatch);
+    EXPECT_NE(longMismatch->find("in frame 4, not in its last frame 6"), std::string::npos);
+
+    Plan rightPlan = IdlePlan("turn.sts", 4);
+    rightPlan.Score = 96;
+    const auto scoreMismatch = ReplayMismatch(ReplayHeadless(set, rightPlan), rightPlan);
+    ASSERT_TRUE(scoreMismatch);
+    EXPECT_NE(scoreMismatch->find("score 97, not the 96"), std::string::npos);
+}
+
+TEST_F(SolverStage, SolvingNeverWritesTheHighScore)
+{
+    auto map = BlankMap(29, 33);
+    map[StartRow][StartColumn] = '8';
+    map[12][17] = '9';
+    const std::string set = WriteOneStageSet(Dir, "turn", map, 100, 30);
+    const std::string before = Dir.Read("turn.sts");
+    EXPECT_EQ(SolveStage(set, 1, Difficulty::Normal, QuickLimits()).Verdict, Verdict::Clearable);
+    EXPECT_EQ(Dir.Read("turn.sts"), before);
+}
+
+TEST_F(SolverStage, UnusableStageIsReportedNotSearched)
+{
+    const std::string set = Dir.Write("bad.sts", "[StageSet]\r\nStages=2\r\n[Stage1]\r\n"
+                                                 "FileName=missing.map\r\nTime=10\r\nRadius=5\r\n"
+                                                 "BGM=1\r\n");
+    const StageVerdict verdict = SolveStage(set, 1, Difficulty::Normal, QuickLimits());
+    EXPECT_EQ(verdict.Verdict, Verdict::Unknown);
+    EXPECT_NE(verdict.Problem.find("missing.map"), std::string::npos) << verdict.Problem;
+}
+
+} // namespace
+} // namespace rotavex::testing

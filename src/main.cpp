@@ -4,8 +4,10 @@
 #include "platform/PrivateProfile.h"
 #include "platform/SequencerDevice.h"
 #include "platform/WavEffectPlayer.h"
+#include "solver/PlanReplay.h"
 #include "support/UpdateCheckerRegistration.h"
 #include "ui/GameScreen.h"
+#include "ui/Replay.h"
 
 #include <QApplication>
 #include <QFile>
@@ -14,6 +16,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace {
@@ -34,16 +37,30 @@ int main(int argc, char* argv[])
     PreferX11OnWayland();
     QApplication app(argc, argv); // takes Qt's own options out of argv
 
-    if (argc > 2) {
-        std::fprintf(stderr, "usage: rotavex [STAGESET.sts]\n");
+    // rotavex --replay PLAN STAGESET.sts plays a plan of rotavex-solve in the window.
+    const bool replay = argc == 4 && std::string(argv[1]) == "--replay";
+    if (argc > 2 && !replay) {
+        std::fprintf(stderr, "usage: rotavex [STAGESET.sts]\n"
+                             "       rotavex --replay PLAN STAGESET.sts\n");
         return 2;
+    }
+    std::optional<rotavex::PlanPlayer> player;
+    if (replay) {
+        std::string problem;
+        std::optional<rotavex::Plan> plan = rotavex::ReadPlanFile(argv[2], problem);
+        if (!plan) {
+            std::fprintf(stderr, "rotavex: %s\n", problem.c_str());
+            return 2;
+        }
+        player.emplace(std::move(*plan));
     }
     // The start-up makes the program directory the current one: settle a relative path first.
     std::string stageSet;
-    if (argc == 2) {
+    if (argc >= 2) {
+        const char* path = argv[argc - 1];
         std::error_code ignored;
-        stageSet = std::filesystem::absolute(argv[1], ignored).string();
-        if (stageSet.empty()) stageSet = argv[1];
+        stageSet = std::filesystem::absolute(path, ignored).string();
+        if (stageSet.empty()) stageSet = path;
     }
 
     rotavex::SystemClock clock;
@@ -63,7 +80,10 @@ int main(int argc, char* argv[])
 
     if (!stageSet.empty()) {
         // Once the window is up, as if the set had been chosen in the open dialog.
-        QTimer::singleShot(0, &screen, [&] { screen.LoadStageSetFromCommandLine(stageSet); });
+        QTimer::singleShot(0, &screen, [&] {
+            screen.LoadStageSetFromCommandLine(stageSet);
+            if (player) rotavex::StartReplay(screen, *player);
+        });
     }
     return app.exec();
 }

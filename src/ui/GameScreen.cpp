@@ -5,6 +5,7 @@
 #include "game/Options.h"
 #include "game/PlayerInput.h"
 #include "game/StartUp.h"
+#include "solver/PlanReplay.h"
 #include "ui/FieldView.h"
 #include "ui/HelpWindow.h"
 #include "ui/KeyCodes.h"
@@ -243,6 +244,11 @@ void GameScreen::LoadStageSetFromCommandLine(const std::string& path)
     CallGame([&] { LoadStageSet(m_game, path); });
 }
 
+void GameScreen::CallGameFunction(const std::function<void(Game&)>& call)
+{
+    CallGame([&] { call(m_game); });
+}
+
 void GameScreen::Present()
 {
     const Controls& ui = m_game.Ui;
@@ -321,7 +327,8 @@ bool GameScreen::eventFilter(QObject* watched, QEvent* event)
 {
     // Input arrives first at the window's native window, once per event, before it is passed
     // to a widget; events for other windows (boxes, dialogs, menus) are not the game's.
-    if (watched == windowHandle() && !m_game.Closing) HandleInput(event);
+    const bool replaying = Replay && !Replay->Done();
+    if (watched == windowHandle() && !m_game.Closing && !replaying) HandleInput(event);
     return false; // never swallowed: menus and widgets still see every event
 }
 

@@ -1,0 +1,39 @@
+#include "ui/Replay.h"
+
+#include "game/Commands.h"
+#include "game/Options.h"
+#include "stages/StageLoading.h"
+#include "ui/GameScreen.h"
+
+namespace rotavex {
+
+bool StartReplay(GameScreen& screen, PlanPlayer& player)
+{
+    bool started = false;
+    screen.CallGameFunction([&](Game& game) {
+        const Plan& plan = player.PlayedPlan();
+        // Start is enabled once a set is loaded; the set's own load reported any failure.
+        if (!game.Ui.Menus.mnuStart.Enabled) return;
+        if (plan.Stage > game.Stage.StageCount) {
+            game.Ports.Messages.Show("The plan is for stage " + std::to_string(plan.Stage) +
+                                     ", but the stage set has " +
+                                     std::to_string(game.Stage.StageCount) + " stages.");
+            return;
+        }
+        ChooseKeyboard(game);
+        switch (plan.Difficulty) {
+        case Difficulty::Hard: ChooseHard(game); break;
+        case Difficulty::Normal: ChooseNormal(game); break;
+        case Difficulty::Easy: ChooseEasy(game); break;
+        }
+        // Loaded again at this difficulty, as the solver played it.
+        if (!LoadStage(game, plan.Stage)) return;
+        Start(game);
+        player.BeforeFirstFrame(game);
+        screen.Replay = &player;
+        started = true;
+    });
+    return started;
+}
+
+} // namespace rotavex

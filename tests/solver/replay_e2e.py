@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""End-to-end test of a plan's replay in the real window under Xvfb.
+
+Usage: replay_e2e.py ROTAVEX ROTAVEX_SOLVE
+
+Solves a small stage with rotavex-solve, then plays the plan with 'rotavex --replay' while
+arrow keys are sent to the window (they must be ignored), and checks that the stage is cleared
+with the plan's score: the "Congratulations!" and "You Got HighScore!!!" boxes come and the
+score is written as the stage's high score. Uses the window test's helpers.
+"""
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import window_e2e as e2e  # noqa: E402
+
+# The goal five columns of cells right of the start: the arm of 40 must be moved to reach it.
+CELLS = {(14, 8): "8", **{(row, 24): "9" for row in range(12, 17)}}
+TIME = 200
+
+
+def main():
+    rotavex, solver = (os.path.abspath(path) for path in sys.argv[1:3])
+    for tool in ("Xvfb", "xdotool"):
+        e2e.check(shutil.which(tool), f"{tool} is not installed")
+    work = tempfile.mkdtemp(prefix="rotavex-replay-")
+    display = None
+    try:
+        set_path = e2e.write_set(work, "Replay", [("replay.map", CELLS, TIME)])
+        solved = subprocess.run([solver, "--max-seconds", "5", "--out", work, set_path],
+                                capture_output=True, text=True, timeout=120)
+        e2e.check(solved.returncode == 0, f"rotavex-solve failed:\n{solved.stdout}{solved.stderr}")
+        plan_path = os.path.join(work, "replay-stage1-normal.plan")
+        with open(plan_path) as f:
+            plan = f.read()
+        score = int(re.search(r"^score: (-?\d+)$", plan, re.M).group(1))
+        frames = int(re.search(r"^frames: (\d+)$", plan, re.M).group(1))
+        e2e.check(any(line not in ("-", "") for line in plan.split("---\n")[1].splitlines()),
+                  "the plan should hold keys")
+
+        display = e2e.Display()
+        home = os.path.join(work, "home")
+        os.makedirs(home)
+        game = e2e.Session(rotavex, display, home, ["--replay", plan_path, set_path])
+        try:
+            main_window = game.find_main("Rotavex - Replay")
+            # The player's keys during the replay would change its course: they are ignored.
+            for _ in range(3):
+                game.key(main_window, "Left", "Up", "z")
+            # At 10 frames a second the plan takes frames / 10 seconds.
+            game.box(timeout=frames / 10 + 15)
+            # "Congratulations!", "You Got HighScore!!!" and, the set's one stage being its
+            # last, "All Stage Clear!".
+            for _ in range(3):
+                game.answer_box()
+            with open(set_path, newline="") as f:
+                text = f.read()
+            e2e.check(f"HighScore={score}\r\n" in text,
+                      f"the replay should have scored {score}:\n{text}")
+            game.key(main_window, "ctrl+q")
+            e2e.check(game.exit_code() == 0, "Quit did not exit with 0")
+        finally:
+            game.stop()
+    finally:
+        if display:
+            display.stop()
+        shutil.rmtree(work, ignore_errors=True)
+    print("replay e2e: passed")
+
+
+if __name__ == "__main__":
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    try:
+        main()
+    except e2e.Failure as failure:
+        print(f"replay e2e: FAILED: {failure}", file=sys.stderr)
+        sys.exit(1)

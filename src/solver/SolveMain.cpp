@@ -39,7 +39,8 @@ constexpr const char* Usage =
     "\n"
     "Verdicts: 'clearable'; 'not clearable' only when every way of holding the keys was tried;\n"
     "'unknown' when a limit ended the search first. Search 'complete' means the best score is\n"
-    "the best there is. Exit status: 0 when every stage searched is clearable, 1 otherwise,\n"
+    "the best there is; 'partial', that a better one may exist.\n"
+    "Exit status: 0 when every stage searched is clearable, 1 otherwise,\n"
     "2 for bad arguments or a set that cannot be loaded.\n";
 
 struct Options {

@@ -77,7 +77,7 @@ std::string ReportTable(const SetReport& report)
               v.Problem.empty() || planned ? std::string(VerdictText(v.Verdict)) : "error",
               planned ? std::to_string(v.BestPlan->Score) : "-",
               planned ? std::to_string(v.BestPlan->Frames.size()) : "-", Seconds(v.Seconds),
-              v.Problem.empty() ? (v.Exhausted ? "complete" : "cut off") : "-",
+              v.Problem.empty() ? (v.Exhausted ? "complete" : "partial") : "-",
               stage.PlanFile.empty() ? "-" : DecodeToUtf8(stage.PlanFile)}});
         if (!v.Problem.empty()) {
             problems += "Stage " + std::to_string(v.Stage) + ": " + v.Problem + "\n";

@@ -4,9 +4,10 @@
 Usage: check_par.py SOLVER SET.sts PAR.txt
 
 Every stage must be clearable on Normal, and the par table beside the set must list the set's
-stages by number and name. A score below the recorded par is printed, not failed: the solver's
-search is bounded by time, so a slower machine may stop with a smaller best. Exits 77 (skipped)
-when the solver has not been built.
+stages by number and name. The proof takes the solver's first checked plan of each stage, which
+comes in a fraction of a second; the par scores come from longer searches
+(rotavex-solve --max-seconds 40) and are printed beside it, not compared. Exits 77 (skipped) when
+the solver has not been built.
 """
 import json
 import os
@@ -16,7 +17,6 @@ import sys
 import tempfile
 
 SKIPPED = 77
-SEARCH_SECONDS = "40"
 
 
 def read_par(path):
@@ -42,7 +42,7 @@ def main():
         shutil.copytree(set_dir, copy)
         result = subprocess.run(
             [solver, os.path.join(copy, os.path.basename(set_path)), "--json", "--out",
-             os.path.join(work, "plans"), "--max-seconds", SEARCH_SECONDS],
+             os.path.join(work, "plans"), "--first-plan"],
             capture_output=True, text=True)
     if result.returncode not in (0, 1):
         print(result.stderr)
@@ -63,9 +63,8 @@ def main():
         elif recorded[2] != name:
             failures.append(f"the par table names stage {number} {recorded[2]!r}, "
                             f"the set {name!r}")
-        elif recorded[0].isdigit() and stage["score"] is not None \
-                and stage["score"] < int(recorded[0]):
-            print(f"  note: below the recorded par {recorded[0]}")
+        else:
+            print(f"  par {recorded[0]} in {recorded[1]} frames")
     extra = sorted(set(par) - {s["stage"] for s in report["stages"]})
     if extra:
         failures.append(f"the par table lists stages the set does not have: {extra}")

@@ -23,6 +23,7 @@ copy=$data_home/rotavex
 copy_bundled_set() {
     mkdir -p "$copy" || return 1
     for file in "$program_dir"/stage*.map "$program_dir"/stage*.png "$program_dir"/rotavex.sts; do
+        [ -e "$file" ] || continue # a pattern that matched nothing
         name=${file##*/}
         [ -e "$copy/$name" ] && continue
         cp "$file" "$copy/.$name.part" && mv "$copy/.$name.part" "$copy/$name" || return 1

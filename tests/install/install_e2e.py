@@ -15,7 +15,10 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
+
+# The private display and the checks of the window test.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from window_e2e import Display, Failure, check, wait_for  # noqa: E402
 
 CAPTION = "Rotavex - Grand Tour"
 PROGRAM_FILES = ["rotavex", "rotavex.sts", "stage01.map", "stage12.map", "stage03.png",
@@ -29,31 +32,11 @@ PACKAGE_NEEDS = ["libqt6widgets6", "qt6-qpa-plugins", "libfluidsynth3", "libsdl2
                  "timgm6mb-soundfont", "fonts-ipafont-gothic"]
 
 
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
 def run(args, **kwargs):
     result = subprocess.run(args, capture_output=True, text=True, timeout=300, **kwargs)
     check(result.returncode == 0,
           f"{' '.join(args)} failed ({result.returncode}):\n{result.stdout}{result.stderr}")
     return result.stdout
-
-
-def wait_for(what, predicate, timeout=15.0):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise Failure(f"timed out waiting for {what}")
-        time.sleep(0.1)
 
 
 def check_layout(prefix):
@@ -75,26 +58,6 @@ def validate(prefix):
          os.path.join(prefix, "share/metainfo/org.example.Rotavex.metainfo.xml")])
 
 
-class Display:
-    def __init__(self):
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24", "-nolisten",
-             "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as f:
-            number = f.readline().strip()
-        check(number.isdigit(), "Xvfb did not start")
-        self.name = ":" + number
-
-    def stop(self):
-        self.process.terminate()
-        try:
-            self.process.wait(5)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-
-
 def start_and_quit(launcher, display, home):
     """Starts the launcher with no arguments, waits for the window, quits with Ctrl+Q."""
     env = dict(os.environ, DISPLAY=display.name, HOME=home,
@@ -113,7 +76,7 @@ def start_and_quit(launcher, display, home):
                                        text=True, timeout=5).stdout.split()
                 return found[0] if found else None
 
-            window = wait_for(f"the window {CAPTION!r}", main_window)
+            window = wait_for(f"the window {CAPTION!r}", main_window, timeout=15.0)
             subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, timeout=5)
             subprocess.run(["xdotool", "key", "ctrl+q"], env=env, timeout=5)
             check(game.wait(15) == 0, "the game did not end cleanly on Ctrl+Q")

@@ -8,8 +8,8 @@ writes are committed.
 """
 import math
 import pathlib
-import struct
-import zlib
+
+import pngfile
 
 # A 16-colour palette; the drawing uses the first five entries.
 PALETTE = [(0, 0, 0), (255, 255, 255), (224, 224, 224), (128, 128, 128), (64, 64, 64)]
@@ -51,17 +51,9 @@ def draw(size):
 
 def png(pixels):
     size = len(pixels)
-    chunk = lambda kind, data: (struct.pack(">I", len(data)) + kind + data
-                                + struct.pack(">I", zlib.crc32(kind + data)))
     # 4 bits per pixel, palette colours.
-    raw = b""
-    for row in pixels:
-        raw += b"\0" + bytes((row[i] << 4) | row[i + 1] for i in range(0, size, 2))
-    return (b"\x89PNG\r\n\x1a\n"
-            + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 4, 3, 0, 0, 0))
-            + chunk(b"PLTE", bytes(c for rgb in PALETTE for c in rgb))
-            + chunk(b"IDAT", zlib.compress(raw, 9))
-            + chunk(b"IEND", b""))
+    rows = [bytes((row[i] << 4) | row[i + 1] for i in range(0, size, 2)) for row in pixels]
+    return pngfile.encode(size, size, rows, pngfile.PALETTE, bit_depth=4, palette=PALETTE)
 
 
 # The desktop icon on a 256-unit canvas: a black rounded square, the trail as a curve of three
@@ -136,7 +128,7 @@ def smooth_png(size, samples=4):
     scale = 256 / size
     rows = []
     for py in range(size):
-        row = bytearray(b"\0")
+        row = bytearray()
         for px in range(size):
             total, alpha = [0, 0, 0], 0
             for sy in range(samples):
@@ -149,12 +141,7 @@ def smooth_png(size, samples=4):
             row += bytes(round(c / alpha) if alpha else 0 for c in total)
             row.append(round(255 * alpha / samples**2))
         rows.append(bytes(row))
-    chunk = lambda kind, data: (struct.pack(">I", len(data)) + kind + data
-                                + struct.pack(">I", zlib.crc32(kind + data)))
-    return (b"\x89PNG\r\n\x1a\n"
-            + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(b"".join(rows), 9))
-            + chunk(b"IEND", b""))
+    return pngfile.encode(size, size, rows, pngfile.RGBA)
 
 
 def main():

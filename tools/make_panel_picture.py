@@ -7,8 +7,8 @@ file; the PNG is committed and compiled into the program. Python standard librar
 """
 import pathlib
 import random
-import struct
-import zlib
+
+import pngfile
 
 WIDTH, HEIGHT = 104, 289
 SILVER, WHITE = (192, 192, 192), (255, 255, 255)
@@ -16,15 +16,7 @@ SEED = 1999
 
 
 def png(width, height, rows):
-    def chunk(kind, data):
-        return (struct.pack(">I", len(data)) + kind + data
-                + struct.pack(">I", zlib.crc32(kind + data)))
-
-    raw = b"".join(b"\0" + row for row in rows)
-    return (b"\x89PNG\r\n\x1a\n"
-            + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(raw, 9))
-            + chunk(b"IEND", b""))
+    return pngfile.encode(width, height, rows, pngfile.RGB)
 
 
 def main():

@@ -13,9 +13,9 @@ only.
 import math
 import pathlib
 import random
-import struct
 import sys
-import zlib
+
+import pngfile
 
 FIELD_W, FIELD_H = 330, 290
 EMPTY, WALL_A, WALL_B, ITEM, START, GOAL = -1, 0, 1, 2, 8, 9
@@ -184,15 +184,7 @@ class Painter:
 
 
 def png(width, height, rows):
-    def chunk(kind, data):
-        return (struct.pack(">I", len(data)) + kind + data
-                + struct.pack(">I", zlib.crc32(kind + data)))
-
-    raw = b"".join(b"\0" + row for row in rows)
-    return (b"\x89PNG\r\n\x1a\n"
-            + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(raw, 9))
-            + chunk(b"IEND", b""))
+    return pngfile.encode(width, height, rows, pngfile.RGB)
 
 
 def main():

@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace rotavex {
 
@@ -19,6 +21,7 @@ void QtMessageBoxes::Show(const std::string& text)
     m_screen.Present(); // the box must not stand in front of stale labels
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Rotavex"), QString::fromStdString(text),
                     QMessageBox::Ok, &m_screen);
+    box.button(QMessageBox::Ok)->setIcon(QIcon()); // a plain box: no icon, not even on its button
     m_screen.RunModal(box);
 }
 

@@ -2,7 +2,9 @@
 
 #include "support/Convert.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace rotavex {
 
@@ -22,8 +24,11 @@ void Repivot(PlayState& play)
 
 void ChangeArmLength(PlayState& play, std::int32_t delta)
 {
-    // The floor replaces only results of 0 or less: 7 shrinks to 2, and 2 shrinks to 5.
-    play.ArmRadius += delta;
+    // The floor replaces only results of 0 or less: 7 shrinks to 2, and 2 shrinks to 5. A stage
+    // may start the arm at the largest 32-bit length; it stays there rather than overflow.
+    const std::int64_t length = std::int64_t{play.ArmRadius} + delta;
+    play.ArmRadius = static_cast<std::int32_t>(
+        std::min<std::int64_t>(length, std::numeric_limits<std::int32_t>::max()));
     if (play.ArmRadius <= 0) play.ArmRadius = 5;
     Repivot(play);
 }

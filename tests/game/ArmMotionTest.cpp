@@ -47,7 +47,13 @@ TEST(ArmMotion, ShorteningFloorsOnlyResultsOfZeroOrLess)
     struct Case {
         int Length, Delta, Expected;
     };
-    const Case cases[] = {{5, -5, 5}, {7, -5, 2}, {2, -5, 5}, {3, +5, 8}, {3, -5, 5}, {10, -5, 5}};
+    const Case cases[] = {{5, -5, 5},
+                          {7, -5, 2},
+                          {2, -5, 5},
+                          {3, +5, 8},
+                          {3, -5, 5},
+                          {10, -5, 5},
+                          {INT32_MAX - 2, +5, INT32_MAX}}; // no overflow
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Length);
         PlayState play;

@@ -2,6 +2,7 @@
 
 #include "game/Game.h"
 #include "game/PlayerInput.h"
+#include "game/Rules.h"
 #include "game/Situations.h"
 #include "stages/StageClear.h"
 #include "stages/StageDrawing.h"
@@ -17,10 +18,6 @@
 namespace rotavex {
 
 namespace {
-
-constexpr std::int32_t ItemSlowFrames = 60; // half-speed frames an item adds
-constexpr double ItemTimeBonus = 30;
-constexpr int DeathCircles = 8;
 
 double TimeLeft(const Game& game)
 {
@@ -61,7 +58,7 @@ void UpdateTime(Game& game)
     const double timeLeft = TimeLeft(game);
     if (timeLeft <= 0) play.IsDead = true; // the frame goes on: the score still counts it
     const double items = play.ItemCount;
-    game.Ui.Score.Text = DoubleToText(timeLeft + items * items * 10);
+    game.Ui.Score.Text = DoubleToText(timeLeft + items * items * ItemScoreFactor);
     if (game.Ui.Menus.mnuBGM.Checked) game.Sound.KeepMusicLooping();
 }
 

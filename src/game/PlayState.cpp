@@ -29,7 +29,7 @@ void ChangeArmLength(PlayState& play, std::int32_t delta)
     const std::int64_t length = std::int64_t{play.ArmRadius} + delta;
     play.ArmRadius = static_cast<std::int32_t>(
         std::min<std::int64_t>(length, std::numeric_limits<std::int32_t>::max()));
-    if (play.ArmRadius <= 0) play.ArmRadius = 5;
+    if (play.ArmRadius <= 0) play.ArmRadius = ShortestArm;
     Repivot(play);
 }
 

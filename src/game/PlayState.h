@@ -1,6 +1,7 @@
 // The game in progress: the arm, its pivot and tip, and the held input.
 #pragma once
 
+#include "game/Rules.h"
 #include "stages/StageSettings.h"
 
 #include <cstdint>
@@ -41,17 +42,12 @@ struct PlayState {
     std::int32_t StartRadius = 0;
 };
 
-// Turning steps per frame, radians in single precision (bit patterns 3DB2B8BA and 3E32B8BA), and
-// the angle at which a turn is complete (40C90FD1).
-inline constexpr float NormalTurnStep = 0.1745328f;
-inline constexpr float SlowTurnStep = 0.0872664f;
-inline constexpr float FullTurn = 6.2831808f;
-
 // Places the tip at the end of the arm.
 void ComputeTip(PlayState& play);
 // Places the pivot so that the current tip ends an arm of the current length and angle.
 void Repivot(PlayState& play);
-// Adds delta (+5 or -5) to the arm length, replacing a result of 0 or less by 5, then Repivot.
+// Adds delta (+5 or -5) to the arm length, replacing a result of 0 or less by ShortestArm, then
+// Repivot.
 void ChangeArmLength(PlayState& play, std::int32_t delta);
 // Turns the arm one frame's step. True when this step used up the last slow frame.
 bool AdvanceAngle(PlayState& play);

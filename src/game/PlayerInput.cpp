@@ -1,6 +1,7 @@
 #include "game/PlayerInput.h"
 
 #include "game/Game.h"
+#include "game/Rules.h"
 #include "support/Convert.h"
 
 #include <cstdlib>
@@ -8,10 +9,6 @@
 namespace rotavex {
 
 namespace {
-
-constexpr std::int32_t PivotStep = 7;    // pixels per key press and per held frame
-constexpr std::int32_t LengthStep = 5;   // pixels per press and per held frame
-constexpr std::int32_t MouseFollow = 10; // most pixels the pivot follows the cursor per frame
 
 // Keys act neither while dying nor while paused, and only in keyboard mode; a key released
 // then stays held.

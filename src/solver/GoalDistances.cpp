@@ -1,6 +1,7 @@
 #include "solver/GoalDistances.h"
 
 #include "game/Game.h"
+#include "game/Rules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,11 +12,32 @@ namespace rotavex {
 
 namespace {
 
-// Largest chord of one frame's turn per pixel of arm: 2 sin(0.1745328 / 2), rounded up.
-constexpr double ChordPerPixel = 0.1744;
-// The pivot's largest move in a frame (14 per axis) and rounding (1 per axis), rounded up.
-constexpr double PivotReach = 21.3;
-constexpr double GrowthPerFrame = 10; // a press and a held step of Z
+// 2 sin(x / 2) from above: the sine's series cut after its positive x^5 term bounds it for the
+// small angles of a turn step.
+constexpr double ChordOf(double angle)
+{
+    const double h = angle / 2;
+    return 2 * (h - h * h * h / 6 + h * h * h * h * h / 120);
+}
+
+// x rounded up to the next multiple of unit, for room beyond the single-precision angles' own
+// rounding.
+constexpr double RoundedUp(double x, double unit)
+{
+    return static_cast<double>(static_cast<long long>(x / unit) + 1) * unit;
+}
+
+// Largest chord of one frame's turn per pixel of arm: that of the normal step, the larger one.
+static_assert(SlowTurnStep < NormalTurnStep && NormalTurnStep < 0.5f);
+constexpr double ChordPerPixel = RoundedUp(ChordOf(NormalTurnStep), 1e-4);
+
+// The pivot's largest move in a frame along each axis is a press and a held step, and a pixel of
+// rounding; along the diagonal that times the square root of 2, taken from above.
+constexpr double Sqrt2Above = 1.4142136;
+static_assert(Sqrt2Above * Sqrt2Above >= 2);
+constexpr double PivotReach = RoundedUp((2 * PivotStep + 1) * Sqrt2Above, 0.1);
+// The arm grows by a press and a held step of Z.
+constexpr double GrowthPerFrame = 2 * LengthStep;
 
 bool IsWall(std::int32_t value)
 {
@@ -108,8 +130,8 @@ std::int64_t GoalDistances::FramesAtLeast(std::int32_t tipX, std::int32_t tipY,
     if (!m_hasGoal) return std::numeric_limits<std::int64_t>::max();
     const double distance = m_straight[static_cast<std::size_t>(CellIndex(tipX, tipY))];
     if (distance <= 0) return 0;
-    // In frame i the arm is at most radius + 10 i long, so n frames reach at most
-    // n (PivotReach + ChordPerPixel radius) + ChordPerPixel * 10 * n (n + 1) / 2.
+    // In frame i the arm is at most radius + GrowthPerFrame i long, so n frames reach at most
+    // n (PivotReach + ChordPerPixel radius) + ChordPerPixel GrowthPerFrame n (n + 1) / 2.
     const double a = ChordPerPixel * GrowthPerFrame / 2;
     const double b = PivotReach + ChordPerPixel * std::max(radius, 0) + a;
     const auto reach = [&](std::int64_t n) {

@@ -22,8 +22,8 @@ public:
 
     // The fewest frames after which a tip at (tipX, tipY) on an arm of length radius can be in
     // a goal cell, whatever lies between. A frame moves the tip by at most the turn's chord of
-    // an arm up to 10 pixels longer plus the pivot's 14 pixels per axis (a press and a held
-    // step) and a pixel of rounding per axis; the arm grows by at most 10 pixels a frame.
+    // an arm up to two length steps longer plus two pivot steps per axis (a press and a held
+    // step) and a pixel of rounding per axis; the arm grows by at most two length steps a frame.
     std::int64_t FramesAtLeast(std::int32_t tipX, std::int32_t tipY, std::int32_t radius) const;
 
     static constexpr double Unreachable = 1.0e6;

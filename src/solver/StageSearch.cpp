@@ -3,6 +3,7 @@
 #include "game/Commands.h"
 #include "game/FrameLoop.h"
 #include "game/Game.h"
+#include "game/Rules.h"
 #include "solver/FrameSnapshot.h"
 #include "solver/GoalDistances.h"
 #include "solver/HeadlessGame.h"
@@ -30,8 +31,6 @@ using SteadyClock = std::chrono::steady_clock;
 // pivot's steady 7 pixels a frame would, and searches wider for a better score.
 constexpr double GreedyGuideSpeed = 2;
 constexpr double GuideSpeed = 7;
-constexpr std::int64_t ItemTime = 30;  // time an item adds
-constexpr std::int64_t ItemScore = 10; // the score adds 10 x items squared
 // The keys a player mostly holds: nothing, an arrow or two neighbouring ones, Z or X. A first
 // pass with these alone finds most plans fast; the second pass tries all 64 combinations, which
 // also move the pivot 7 pixels in a frame and grow the arm by 5 (an opposite key held too).
@@ -209,7 +208,7 @@ bool Search::CanStillClear(const FrameSnapshot& s) const
     if (!m_bounded) return true;
     // Every frame before the goal frame costs at least 1 and the time must stay above 0.
     const std::int64_t frames = m_distances.FramesAtLeast(s.TipX, s.TipY, s.ArmRadius);
-    return s.TimeLeft + ItemTime * ItemsLeft(m_items, s, m_hard) - (frames - 1) > 0;
+    return s.TimeLeft + ItemTimeBonus * ItemsLeft(m_items, s, m_hard) - (frames - 1) > 0;
 }
 
 std::int64_t Search::BestPossible(const FrameSnapshot& s) const
@@ -219,8 +218,8 @@ std::int64_t Search::BestPossible(const FrameSnapshot& s) const
     const std::int64_t left = ItemsLeft(m_items, s, m_hard);
     const std::int64_t items = s.ItemCount + left;
     // The goal frame itself costs nothing: the score is that of the frame before.
-    return s.TimeLeft + ItemTime * left - std::max<std::int64_t>(0, frames - 1) +
-           ItemScore * items * items;
+    return s.TimeLeft + ItemTimeBonus * left - std::max<std::int64_t>(0, frames - 1) +
+           ItemScoreFactor * items * items;
 }
 
 void Search::Keep(const FrameSnapshot& s, std::uint32_t parent, HeldKeys keys)

@@ -4,6 +4,8 @@
 #include "game/FrameLoop.h"
 #include "game/Game.h"
 #include "game/StartUp.h"
+#include "platform/Clock.h"
+#include "platform/PrivateProfile.h"
 #include "stages/StageLoading.h"
 
 #include <QGuiApplication>

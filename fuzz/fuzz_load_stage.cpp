@@ -4,6 +4,7 @@
 // full or refused with one message, and drawing never fails.
 #include "FuzzFiles.h"
 #include "game/Game.h"
+#include "platform/PrivateProfile.h"
 #include "stages/StageDrawing.h"
 #include "stages/StageLoading.h"
 

@@ -4,10 +4,7 @@
 #include "game/Controls.h"
 #include "game/PlayState.h"
 #include "game/Ports.h"
-#include "platform/Clock.h"
-#include "platform/EffectPlayer.h"
-#include "platform/MusicDevice.h"
-#include "platform/PrivateProfile.h"
+#include "game/Devices.h"
 #include "sound/SoundOperations.h"
 #include "stages/StageSettings.h"
 

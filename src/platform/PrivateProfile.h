@@ -1,6 +1,8 @@
 // Private-profile (INI) files: the text format of stage sets.
 #pragma once
 
+#include "game/Devices.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -36,17 +38,6 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
 
 // True when the file has a section of that name.
 bool PrivateProfileHasSection(std::string_view section, const std::string& fileName);
-
-// The profile functions as the game reaches them, so that a test can stand in for the disk.
-class ProfileFiles {
-public:
-    virtual ~ProfileFiles() = default;
-    virtual std::string Get(const std::string& fileName, std::string_view section,
-                            std::string_view key, std::size_t bufferSize) = 0;
-    virtual bool Write(const std::string& fileName, std::string_view section, std::string_view key,
-                       std::string_view value, std::string* failureReason) = 0;
-    virtual bool HasSection(const std::string& fileName, std::string_view section) = 0;
-};
 
 // ProfileFiles on the real files.
 class DiskProfileFiles final : public ProfileFiles {

@@ -4,7 +4,7 @@
 #include "platform/AudioOutput.h"
 #include "platform/MidiFile.h"
 #include "platform/MusicCommand.h"
-#include "platform/MusicDevice.h"
+#include "game/Devices.h"
 
 #include <chrono>
 #include <condition_variable>

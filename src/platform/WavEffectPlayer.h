@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/AudioOutput.h"
-#include "platform/EffectPlayer.h"
+#include "game/Devices.h"
 
 #include <cstdint>
 #include <string>

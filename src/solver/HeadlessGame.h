@@ -2,6 +2,7 @@
 #pragma once
 
 #include "game/Game.h"
+#include "platform/PrivateProfile.h"
 #include "solver/Plan.h"
 
 #include <functional>

@@ -1,7 +1,6 @@
 #include "sound/SoundOperations.h"
 
-#include "platform/EffectPlayer.h"
-#include "platform/MusicDevice.h"
+#include "game/Devices.h"
 #include "support/Convert.h"
 
 #include <algorithm>

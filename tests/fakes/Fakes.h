@@ -3,6 +3,7 @@
 
 #include "fakes/TempDir.h"
 #include "game/Game.h"
+#include "platform/PrivateProfile.h"
 
 #include <functional>
 #include <memory>

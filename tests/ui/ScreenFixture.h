@@ -3,6 +3,8 @@
 #pragma once
 
 #include "fakes/Fakes.h"
+#include "platform/Clock.h"
+#include "platform/PrivateProfile.h"
 #include "ui/GameScreen.h"
 
 #include <QAction>

@@ -81,6 +81,23 @@ void ChooseEasy(Game& game)
     DoubleTime(game);
 }
 
+void ChooseDifficulty(Game& game, Difficulty difficulty)
+{
+    switch (difficulty) {
+    case Difficulty::Hard: ChooseHard(game); return;
+    case Difficulty::Normal: ChooseNormal(game); return;
+    case Difficulty::Easy: ChooseEasy(game); return;
+    }
+}
+
+Difficulty CurrentDifficulty(const Game& game)
+{
+    const MenuState& menus = game.Ui.Menus;
+    if (menus.mnuDifHard.Checked) return Difficulty::Hard;
+    if (menus.mnuDifEasy.Checked) return Difficulty::Easy;
+    return Difficulty::Normal;
+}
+
 void ChooseFrameRate(Game& game, std::int32_t fps)
 {
     MenuState& menus = game.Ui.Menus;

@@ -111,11 +111,7 @@ std::optional<std::string> HeadlessGame::Prepare(const std::string& setPath, std
     if (game.Ui.Menus.mnuSound.Checked) ToggleSound(game);
     ChooseFrameRate(game, 0);
     // Chosen before loading, as LoadStage reads the difficulty for the time allowance.
-    switch (difficulty) {
-    case Difficulty::Hard: ChooseHard(game); break;
-    case Difficulty::Normal: ChooseNormal(game); break;
-    case Difficulty::Easy: ChooseEasy(game); break;
-    }
+    ChooseDifficulty(game, difficulty);
 
     const auto lastMessage = [this](const std::string& fallback) {
         return m_messages.Texts.empty() ? fallback : m_messages.Texts.back();

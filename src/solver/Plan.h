@@ -1,6 +1,8 @@
 // A plan: the keys held in each live frame of one stage, from Start to the goal.
 #pragma once
 
+#include "game/Options.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,8 +20,6 @@ inline constexpr HeldKeys HeldRight = 8;
 inline constexpr HeldKeys HeldGrow = 16;   // Z
 inline constexpr HeldKeys HeldShrink = 32; // X
 inline constexpr int HeldKeyCombinations = 64;
-
-enum class Difficulty { Hard, Normal, Easy };
 
 // "hard", "normal", "easy".
 std::string_view DifficultyName(Difficulty difficulty);

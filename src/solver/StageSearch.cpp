@@ -155,7 +155,7 @@ public:
     Search(HeadlessGame& headless, const SearchLimits& limits)
         : m_headless(headless), m_game(headless.G()), m_limits(limits), m_items(m_game),
           m_distances(m_game), m_checkpoint(m_game), m_table(m_nodes),
-          m_hard(m_game.Ui.Menus.mnuDifHard.Checked), m_bounded(m_game.Play.StartRadius > 0)
+          m_hard(CurrentDifficulty(m_game) == Difficulty::Hard), m_bounded(m_game.Play.StartRadius > 0)
     {}
 
     // Searches from Start: first with the common keys until a plan is found, then with every
@@ -327,9 +327,7 @@ void Search::Run(StageVerdict& verdict)
             plan.SetFileName.begin(), plan.SetFileName.end(),
             [](char c) { return c == '\n' || c == '\r'; }, '?');
         plan.Stage = TextToLong(m_checkpoint.Ui.Stage.Text).value_or(1);
-        plan.Difficulty = m_hard                               ? Difficulty::Hard
-                          : m_game.Ui.Menus.mnuDifEasy.Checked ? Difficulty::Easy
-                                                               : Difficulty::Normal;
+        plan.Difficulty = CurrentDifficulty(m_game);
         plan.Score = *m_bestScore;
         plan.Frames = m_bestKeys;
         verdict.BestPlan = plan;

@@ -21,11 +21,7 @@ bool StartReplay(GameScreen& screen, PlanPlayer& player)
             return;
         }
         ChooseKeyboard(game);
-        switch (plan.Difficulty) {
-        case Difficulty::Hard: ChooseHard(game); break;
-        case Difficulty::Normal: ChooseNormal(game); break;
-        case Difficulty::Easy: ChooseEasy(game); break;
-        }
+        ChooseDifficulty(game, plan.Difficulty);
         // Loaded again at this difficulty, as the solver played it.
         if (!LoadStage(game, plan.Stage)) return;
         Start(game);

@@ -3,8 +3,8 @@
 #include "game/Commands.h"
 #include "game/FrameLoop.h"
 #include "game/Game.h"
+#include "game/QuietPorts.h"
 #include "game/StartUp.h"
-#include "platform/Clock.h"
 #include "platform/PrivateProfile.h"
 #include "stages/StageLoading.h"
 
@@ -22,39 +22,6 @@
 using namespace rotavex;
 
 namespace {
-
-struct QuietMessages final : MessageBoxes {
-    void Show(const std::string& text) override
-    {
-        std::fprintf(stderr, "message: %s\n", text.c_str());
-    }
-};
-struct IdlePump final : EventPump {
-    void ProcessPending() override {}
-    void WaitUntil(std::uint32_t) override {}
-};
-struct StillCursor final : CursorPort {
-    ScreenPoint GetPos() override { return {}; }
-    void SetPos(ScreenPoint) override {}
-    void SetVisible(bool) override {}
-    WindowGeometry Geometry() override { return {}; }
-};
-struct NoDialog final : OpenDialog {
-    std::string Show(const std::string&, const std::string&, const std::string&) override
-    {
-        return {};
-    }
-};
-struct SilentMusic final : MusicDevice {
-    std::uint32_t SendString(std::string_view, char* reply, std::uint32_t length) override
-    {
-        if (reply && length > 0) reply[0] = '\0';
-        return 0;
-    }
-};
-struct SilentEffects final : EffectPlayer {
-    bool PlaySound(const std::string&, std::uint32_t) override { return true; }
-};
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes)
 {
@@ -116,17 +83,15 @@ int main(int argc, char* argv[])
                                  "[Stage2]\r\nFileName=large.txt\r\nTime=100000\r\nRadius=20\r\n"
                                  "BlockSize=Small\r\nBG=large.png\r\nBGM=1\r\n");
 
-    QuietMessages messages;
-    IdlePump events;
-    StillCursor cursor;
-    NoDialog dialog;
-    SystemClock clock;
-    SilentMusic music;
-    SilentEffects effects;
+    QuietPorts ports;
     DiskProfileFiles profiles;
-    Game game(GamePorts{messages, events, cursor, dialog, clock, music, effects, profiles});
+    Game game(ports.With(profiles));
     StartUp(game, dir.string());
-    if (!LoadStageSet(game, (dir / "bench.sts").string())) return 1;
+    if (!LoadStageSet(game, (dir / "bench.sts").string())) {
+        for (const std::string& text : ports.Messages.Texts)
+            std::fprintf(stderr, "message: %s\n", text.c_str());
+        return 1;
+    }
 
     const Timing blocks = Measure(200, [&] { LoadStage(game, 1); });
     const Timing withPicture = Measure(200, [&] { LoadStage(game, 2); });

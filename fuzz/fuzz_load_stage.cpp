@@ -4,6 +4,7 @@
 // full or refused with one message, and drawing never fails.
 #include "FuzzFiles.h"
 #include "game/Game.h"
+#include "game/QuietPorts.h"
 #include "platform/PrivateProfile.h"
 #include "stages/StageDrawing.h"
 #include "stages/StageLoading.h"
@@ -19,54 +20,6 @@
 
 using rotavex::fuzzing::Folder;
 using rotavex::fuzzing::WriteFile;
-
-namespace {
-
-// Ports that answer at once and count the messages shown.
-class CountingMessages final : public rotavex::MessageBoxes {
-public:
-    void Show(const std::string&) override { ++Shown; }
-    int Shown = 0;
-};
-
-class IdleEvents final : public rotavex::EventPump {
-public:
-    void ProcessPending() override {}
-    void WaitUntil(std::uint32_t) override {}
-};
-
-class StillCursor final : public rotavex::CursorPort {
-public:
-    rotavex::ScreenPoint GetPos() override { return {}; }
-    void SetPos(rotavex::ScreenPoint) override {}
-    void SetVisible(bool) override {}
-    rotavex::WindowGeometry Geometry() override { return {}; }
-};
-
-class CancelledDialog final : public rotavex::OpenDialog {
-public:
-    std::string Show(const std::string&, const std::string&, const std::string&) override
-    {
-        return {};
-    }
-};
-
-class StoppedClock final : public rotavex::Clock {
-public:
-    std::uint32_t Now() override { return 0; }
-};
-
-class SilentMusic final : public rotavex::MusicDevice {
-public:
-    std::uint32_t SendString(std::string_view, char*, std::uint32_t) override { return 0; }
-};
-
-class SilentEffects final : public rotavex::EffectPlayer {
-public:
-    bool PlaySound(const std::string&, std::uint32_t) override { return true; }
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
@@ -88,15 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WriteFile("set.sts", setBytes);
     WriteFile("m.txt", mapBytes);
 
-    CountingMessages messages;
-    IdleEvents events;
-    StillCursor cursor;
-    CancelledDialog dialog;
-    StoppedClock clock;
-    SilentMusic music;
-    SilentEffects effects;
+    rotavex::QuietPorts ports;
     rotavex::DiskProfileFiles profiles;
-    rotavex::Game game({messages, events, cursor, dialog, clock, music, effects, profiles});
+    rotavex::Game game(ports.With(profiles));
     game.Play.AppDir = Folder();
     game.Stage.StageSetPath = Folder() + "set.sts";
     game.Stage.StageSetDir = Folder();
@@ -106,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rotavex::FillPalette(game);
 
     const bool loaded = rotavex::LoadStage(game, 1);
-    if (!loaded && messages.Shown != 1) std::abort();
+    if (!loaded && ports.Messages.Texts.size() != 1) std::abort();
     const std::int32_t blockSize = game.Stage.BlockSize;
     if (loaded != (blockSize == rotavex::SmallBlockSize || blockSize == rotavex::LargeBlockSize)) {
         std::abort();

@@ -1,10 +1,11 @@
 // Rotavex: starts the application and shows the game window.
+#include "game/Plan.h"
+#include "game/PlanPlayer.h"
 #include "platform/AudioOutput.h"
 #include "platform/Clock.h"
 #include "platform/PrivateProfile.h"
 #include "platform/SequencerDevice.h"
 #include "platform/WavEffectPlayer.h"
-#include "solver/PlanReplay.h"
 #include "support/UpdateCheckerRegistration.h"
 #include "ui/GameScreen.h"
 #include "ui/Replay.h"

@@ -1,12 +1,10 @@
 #include "game/FrameLoop.h"
 
 #include "game/Game.h"
+#include "game/GameEnd.h"
 #include "game/PlayerInput.h"
 #include "game/Rules.h"
-#include "game/Situations.h"
-#include "stages/StageClear.h"
 #include "stages/StageDrawing.h"
-#include "stages/StageLoading.h"
 #include "support/Convert.h"
 
 #include <QPainter>
@@ -93,7 +91,7 @@ void ShowRate(Game& game, FrameLoopRun& run)
 
 } // namespace
 
-void RunLiveFrame(Game& game)
+FrameResult RunLiveFrame(Game& game)
 {
     PlayState& play = game.Play;
     Controls& ui = game.Ui;
@@ -113,23 +111,21 @@ void RunLiveFrame(Game& game)
     // Leaving the field counts before the map is read.
     if (!TipInField(play)) {
         play.IsDead = true;
-        return;
+        return FrameResult::Crashed;
     }
     const std::int32_t cell = CellUnderTip(play, game.Stage, game.StageMap);
     if (cell == CellWallA || cell == CellWallB) {
         play.IsDead = true;
-        return;
+        return FrameResult::Crashed;
     }
-    if (cell == CellGoal) {
-        StageClear(game);
-        return;
-    }
+    if (cell == CellGoal) return FrameResult::Goal;
     // On Hard an item is free space.
     if (cell == CellItem && !ui.Menus.mnuDifHard.Checked) PickUpItem(game);
     UpdateTime(game);
+    return play.IsDead ? FrameResult::Crashed : FrameResult::Alive; // out of time
 }
 
-void RunDeadFrame(Game& game, FrameLoopRun& run)
+FrameResult RunDeadFrame(Game& game, FrameLoopRun& run)
 {
     const int k = ++run.DeathStep;
     const int grey = 32 * k - 1;
@@ -139,39 +135,14 @@ void RunDeadFrame(Game& game, FrameLoopRun& run)
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(QPoint(game.Play.TipX, game.Play.TipY), 3 * k, 3 * k);
     }
-    if (k >= DeathCircles) {
-        GameOver(game);
-        run.DeathStep = 0;
-    }
+    if (k < DeathCircles) return FrameResult::Dying;
+    run.DeathStep = 0;
+    return FrameResult::Lost;
 }
 
-void GameOver(Game& game)
+FrameResult RunFrame(Game& game, FrameLoopRun& run)
 {
-    Controls& ui = game.Ui;
-    MenuState& menus = ui.Menus;
-
-    ReleaseCursor(game);
-    if (menus.mnuBGM.Checked) game.Sound.PlayJingle("Gameover.mid");
-    game.Ports.Messages.Show("GemeOver!");
-
-    // The stage just lost is loaded again from its files: its items are back.
-    if (const auto stage = TextToLong(ui.Stage.Text)) LoadStage(game, *stage);
-    ui.RemnantTime.ForeColor = TimeResetColour;
-    game.Play.StopLoop = true;
-
-    ShowReadySituation(ui);
-    // The stage's music is ready again, silent until Start.
-    if (menus.mnuBGM.Checked) game.Sound.SwitchMusic(StageMusicFile(game.Stage.BgmNumber));
-    // IsDead stays true until the next Start.
-}
-
-void RunFrame(Game& game, FrameLoopRun& run)
-{
-    if (game.Play.IsDead) {
-        RunDeadFrame(game, run);
-    } else {
-        RunLiveFrame(game);
-    }
+    return game.Play.IsDead ? RunDeadFrame(game, run) : RunLiveFrame(game);
 }
 
 void OnTmrMain(Game& game)
@@ -196,7 +167,10 @@ void OnTmrMain(Game& game)
 
     do {
         const std::uint32_t deadline = clock.Now() + static_cast<std::uint32_t>(run.Period);
-        RunFrame(game, run);
+        const FrameResult result = RunFrame(game, run);
+        if (game.Observer) game.Observer->AfterFrame(game, result);
+        if (result == FrameResult::Goal) StageClear(game);
+        if (result == FrameResult::Lost) GameOver(game);
         if (game.Closing) break;
         events.ProcessPending();
         while (game.Play.TargetFps != 0 && !game.Closing && TickBefore(clock.Now(), deadline)) {

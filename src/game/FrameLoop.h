@@ -1,6 +1,8 @@
 // The frame loop: it runs inside one event of the loop timer, frame after frame, until StopLoop.
 #pragma once
 
+#include "game/Ports.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,17 +22,18 @@ struct FrameLoopRun {
 
 // The loop timer's handler. Disarms the timer and runs the loop; when a run is already in
 // progress (the timer was armed again during it) it returns at once and that run reads the
-// changed state on its next frame.
+// changed state on its next frame. After each frame the observer is told, then a goal clears
+// the stage and the end of the death animation ends the game.
 void OnTmrMain(Game& game);
 
-// One frame of the loop, without the event processing and pacing around it.
-void RunFrame(Game& game, FrameLoopRun& run);
+// One frame of the loop, without what the loop does after it: a live frame, or a step of the
+// death animation once the arm is dead.
+FrameResult RunFrame(Game& game, FrameLoopRun& run);
 
-// One live frame: steer, turn, move the trail, test the tip against the field and the map.
-void RunLiveFrame(Game& game);
-// One step of the death animation; the eighth ends in GameOver.
-void RunDeadFrame(Game& game, FrameLoopRun& run);
-// After the death animation: the message, the stage reloaded, the ready situation.
-void GameOver(Game& game);
+// One live frame: steer, turn, move the trail, test the tip against the field and the map, and
+// take an item or let the time run down. Returns Alive, Crashed or Goal.
+FrameResult RunLiveFrame(Game& game);
+// One step of the death animation: Dying, or Lost for the last one.
+FrameResult RunDeadFrame(Game& game, FrameLoopRun& run);
 
 } // namespace rotavex

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "game/Controls.h"
+#include "game/Devices.h"
 #include "game/PlayState.h"
 #include "game/Ports.h"
-#include "game/Devices.h"
 #include "sound/SoundOperations.h"
 #include "stages/StageSettings.h"
 
@@ -54,6 +54,8 @@ struct Game {
 
     GamePorts Ports;
     SoundOperations Sound;
+    // Told about every frame of the loop when set: a replay, or a test's script.
+    FrameObserver* Observer = nullptr;
 
     bool InFrameLoop = false; // a run of the frame loop is in progress
     bool Closing = false;     // the window is closing: the loop ends and nothing more is shown

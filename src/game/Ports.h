@@ -1,5 +1,5 @@
 // The window-side facilities the game reaches through small interfaces, so that tests can
-// stand in for them.
+// stand in for them, and the observer that the frame loop tells about every frame.
 #pragma once
 
 #include "game/PlayState.h"
@@ -8,6 +8,8 @@
 #include <string>
 
 namespace rotavex {
+
+struct Game;
 
 // Modal message boxes with an OK button, no icon and the title "Rotavex".
 class MessageBoxes {
@@ -56,6 +58,27 @@ public:
     // single NUL characters; the first pair is selected. Texts are UTF-8.
     virtual std::string Show(const std::string& title, const std::string& filter,
                              const std::string& initialDir) = 0;
+};
+
+// What one frame of the loop came to.
+enum class FrameResult {
+    Alive,   // a live frame after which the game goes on
+    Crashed, // a live frame whose tip hit a wall or left the field, or whose time ran out
+    Goal,    // a live frame whose tip reached a goal cell: the stage is cleared
+    Dying,   // a step of the death animation
+    Lost,    // the last step of the death animation: the game is over
+};
+
+// Told about every frame of the loop: after the frame, before the loop acts on its result (a
+// stage clear, a game over) and before the window's events are processed. A replay presses the
+// keys of the next frame here; tests script their events by the frame.
+class FrameObserver {
+public:
+    virtual ~FrameObserver() = default;
+    virtual void AfterFrame(Game& game, FrameResult result) = 0;
+    // True while the observer plays the game's keys itself: the window's own keys and mouse
+    // buttons do not reach the game meanwhile.
+    virtual bool DrivesInput() const { return false; }
 };
 
 } // namespace rotavex

@@ -1,7 +1,7 @@
 #include "solver/FrameSnapshot.h"
 
 #include "game/Game.h"
-#include "solver/HeadlessGame.h"
+#include "game/HeldKeys.h"
 #include "support/Convert.h"
 
 #include <bit>

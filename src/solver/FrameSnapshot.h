@@ -2,7 +2,7 @@
 // go back and try another.
 #pragma once
 
-#include "solver/Plan.h"
+#include "game/HeldKeys.h"
 
 #include <cstdint>
 #include <unordered_map>

@@ -3,38 +3,38 @@
 #include "game/Commands.h"
 #include "game/FrameLoop.h"
 #include "game/Game.h"
+#include "game/PlanPlayer.h"
 #include "solver/HeadlessGame.h"
 #include "support/Convert.h"
 
 namespace rotavex {
 
-void PlanPlayer::BeforeFirstFrame(Game& game)
-{
-    m_played = 0;
-    m_done = m_plan.Frames.empty();
-    if (!m_done) ChangeHeldKeys(game, HeldKeysOf(game), m_plan.Frames.front());
-}
+namespace {
 
-void PlanPlayer::AfterFrame(Game& game)
-{
-    if (m_done) return;
-    ++m_played;
-    // A pause stops the loop too, but leaves the game to go on later.
-    const bool ended = game.Play.IsDead || (game.Play.StopLoop && !game.Ui.Menus.mnuPause.Checked);
-    if (ended || m_played >= static_cast<int>(m_plan.Frames.size())) {
-        Finish(game);
-        return;
+// The plan's keys after every frame; the goal's frame and score are taken before the stage
+// clear moves on to the next stage.
+class GoalWatcher final : public PlanPlayer {
+public:
+    GoalWatcher(const Plan& plan, ReplayResult& result) : PlanPlayer(plan), m_result(result) {}
+
+    void AfterFrame(Game& game, FrameResult frame) override
+    {
+        PlanPlayer::AfterFrame(game, frame);
+        if (frame == FrameResult::Goal) {
+            m_result.GoalFrame = FramesPlayed();
+            m_result.Score =
+                static_cast<std::int64_t>(TextToDouble(game.Ui.Score.Text).value_or(0));
+        } else if (Done() && !game.Play.StopLoop) {
+            // A plan that ends short of the goal: pause, so that the loop ends.
+            PauseOrResume(game);
+        }
     }
-    ChangeHeldKeys(game, m_plan.Frames[static_cast<std::size_t>(m_played) - 1],
-                   m_plan.Frames[static_cast<std::size_t>(m_played)]);
-}
 
-void PlanPlayer::Finish(Game& game)
-{
-    // After a crash the game ignores key releases, as it does for a player's.
-    ChangeHeldKeys(game, HeldKeysOf(game), 0);
-    m_done = true;
-}
+private:
+    ReplayResult& m_result;
+};
+
+} // namespace
 
 ReplayResult ReplayHeadless(const std::string& setPath, const Plan& plan)
 {
@@ -45,23 +45,15 @@ ReplayResult ReplayHeadless(const std::string& setPath, const Plan& plan)
         return result;
     }
     Game& game = headless.G();
-    PlanPlayer player(plan);
-    headless.Events().BetweenFrames = [&] {
-        player.AfterFrame(game);
-        // A plan that ends short of the goal: pause, so that the loop ends.
-        if (player.Done() && !game.Play.StopLoop) PauseOrResume(game);
-    };
+    GoalWatcher watcher(plan, result);
+    game.Observer = &watcher;
 
     Start(game);
-    player.BeforeFirstFrame(game);
+    watcher.BeforeFirstFrame(game);
     OnTmrMain(game);
+    game.Observer = nullptr;
 
-    result.FramesPlayed = player.FramesPlayed();
-    const auto& goalScore = headless.Messages().GoalScore;
-    if (goalScore) {
-        result.GoalFrame = result.FramesPlayed;
-        result.Score = static_cast<std::int64_t>(TextToDouble(*goalScore).value_or(0));
-    }
+    result.FramesPlayed = watcher.FramesPlayed();
     return result;
 }
 

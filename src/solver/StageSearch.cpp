@@ -3,6 +3,7 @@
 #include "game/Commands.h"
 #include "game/FrameLoop.h"
 #include "game/Game.h"
+#include "game/HeldKeys.h"
 #include "game/Rules.h"
 #include "solver/FrameSnapshot.h"
 #include "solver/GoalDistances.h"
@@ -152,10 +153,11 @@ private:
 
 class Search {
 public:
-    Search(HeadlessGame& headless, const SearchLimits& limits)
-        : m_headless(headless), m_game(headless.G()), m_limits(limits), m_items(m_game),
-          m_distances(m_game), m_checkpoint(m_game), m_table(m_nodes),
-          m_hard(CurrentDifficulty(m_game) == Difficulty::Hard), m_bounded(m_game.Play.StartRadius > 0)
+    Search(Game& game, const SearchLimits& limits)
+        : m_game(game), m_limits(limits), m_items(m_game), m_distances(m_game),
+          m_checkpoint(m_game), m_table(m_nodes),
+          m_hard(CurrentDifficulty(m_game) == Difficulty::Hard),
+          m_bounded(m_game.Play.StartRadius > 0)
     {}
 
     // Searches from Start: first with the common keys until a plan is found, then with every
@@ -175,7 +177,6 @@ private:
         return std::chrono::duration<double>(SteadyClock::now() - m_started).count();
     }
 
-    HeadlessGame& m_headless;
     Game& m_game;
     SearchLimits m_limits;
     StageItems m_items;
@@ -245,8 +246,6 @@ std::vector<HeldKeys> Search::KeysTo(std::uint32_t node) const
 
 bool Search::Pass(std::span<const HeldKeys> choices, bool untilFirstPlan, StageVerdict& verdict)
 {
-    RecordingMessages& messages = m_headless.Messages();
-    messages.StopAtGoal = true;
     m_checkpoint.Restore(m_game);
     m_nodes.clear();
     m_table.Clear();
@@ -273,17 +272,13 @@ bool Search::Pass(std::span<const HeldKeys> choices, bool untilFirstPlan, StageV
         for (const HeldKeys keys : choices) {
             m_items.Restore(m_game, node.State);
             ChangeHeldKeys(m_game, node.State.Held, keys);
-            messages.GoalScore.reset();
-            try {
-                RunLiveFrame(m_game);
-            } catch (const GoalReached&) {
-                // The stage clear was cut short at its first message; the next choice restores
-                // the game.
-            }
+            // The search needs only a goal's score: what the loop would do next (the stage clear)
+            // is left out, and the next choice restores the game.
+            const FrameResult result = RunLiveFrame(m_game);
             ++m_framesRun;
-            if (messages.GoalScore) {
+            if (result == FrameResult::Goal) {
                 const auto score =
-                    static_cast<std::int64_t>(TextToDouble(*messages.GoalScore).value_or(0));
+                    static_cast<std::int64_t>(TextToDouble(m_game.Ui.Score.Text).value_or(0));
                 if (!m_bestScore || score > *m_bestScore) {
                     if (!m_bestScore) verdict.SecondsToFirstPlan = Elapsed();
                     m_bestScore = score;
@@ -292,7 +287,7 @@ bool Search::Pass(std::span<const HeldKeys> choices, bool untilFirstPlan, StageV
                 }
                 continue;
             }
-            if (m_game.Play.IsDead) continue;
+            if (result == FrameResult::Crashed) continue;
             const FrameSnapshot next = m_items.Save(m_game);
             if (!CanStillClear(next)) continue;
             if (m_bestScore && BestPossible(next) <= *m_bestScore) continue;
@@ -363,7 +358,7 @@ StageVerdict SolveStage(const std::string& setPath, std::int32_t stage, Difficul
         }
         verdict.StageName = headless.G().Ui.StageName.Text;
         Start(headless.G());
-        Search search(headless, limits);
+        Search search(headless.G(), limits);
         search.Run(verdict);
     }
 

@@ -2,7 +2,7 @@
 // over the keys held in each frame, run on the game's own frame logic.
 #pragma once
 
-#include "solver/Plan.h"
+#include "game/Plan.h"
 
 #include <cstdint>
 #include <optional>

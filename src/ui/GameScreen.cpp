@@ -5,7 +5,6 @@
 #include "game/Options.h"
 #include "game/PlayerInput.h"
 #include "game/StartUp.h"
-#include "solver/PlanReplay.h"
 #include "ui/FieldView.h"
 #include "ui/HelpWindow.h"
 #include "ui/KeyCodes.h"
@@ -327,7 +326,8 @@ bool GameScreen::eventFilter(QObject* watched, QEvent* event)
 {
     // Input arrives first at the window's native window, once per event, before it is passed
     // to a widget; events for other windows (boxes, dialogs, menus) are not the game's.
-    const bool replaying = Replay && !Replay->Done();
+    // A replay drives the game's keys itself.
+    const bool replaying = m_game.Observer && m_game.Observer->DrivesInput();
     if (watched == windowHandle() && !m_game.Closing && !replaying) HandleInput(event);
     return false; // never swallowed: menus and widgets still see every event
 }

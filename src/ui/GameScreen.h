@@ -23,7 +23,6 @@ class QMenu;
 namespace rotavex {
 
 class FieldView;
-class PlanPlayer;
 class HelpWindow;
 
 // The devices the window's game uses beside the window's own ports.
@@ -55,10 +54,6 @@ public:
 
     // Runs call on the game as a menu command would, and presents the result.
     void CallGameFunction(const std::function<void(Game&)>& call);
-
-    // A plan being replayed: it presses its keys after every frame, and until it is done the
-    // window's own keys and mouse buttons do not reach the game.
-    PlanPlayer* Replay = nullptr;
 
     // Runs a modal dialog of the game over this window; a close of the window meanwhile ends it.
     int RunModal(QDialog& dialog);

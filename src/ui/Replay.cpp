@@ -26,7 +26,7 @@ bool StartReplay(GameScreen& screen, PlanPlayer& player)
         if (!LoadStage(game, plan.Stage)) return;
         Start(game);
         player.BeforeFirstFrame(game);
-        screen.Replay = &player;
+        game.Observer = &player;
         started = true;
     });
     return started;

@@ -2,7 +2,7 @@
 // rate, the window's own keys and mouse buttons ignored until the plan is over.
 #pragma once
 
-#include "solver/PlanReplay.h"
+#include "game/PlanPlayer.h"
 
 namespace rotavex {
 

@@ -1,7 +1,6 @@
 #include "ui/WindowPorts.h"
 
 #include "game/Game.h"
-#include "solver/PlanReplay.h"
 #include "ui/GameScreen.h"
 
 #include <QCoreApplication>
@@ -33,9 +32,6 @@ QtEventPump::QtEventPump(GameScreen& screen) : m_screen(screen)
 
 void QtEventPump::ProcessPending()
 {
-    // The frame loop processes events once after each frame: a replay's keys for the next
-    // frame go down first, so that a Pause among the events cannot come between.
-    if (m_screen.Replay) m_screen.Replay->AfterFrame(m_screen.GameState());
     m_screen.Present();
     QCoreApplication::processEvents();
 }

@@ -47,7 +47,6 @@ void FakeEventPump::ProcessPending()
 {
     ++ProcessCalls;
     RunQueued();
-    if (EveryProcessing) EveryProcessing();
 }
 
 void FakeEventPump::WaitUntil(std::uint32_t deadline)
@@ -55,6 +54,13 @@ void FakeEventPump::WaitUntil(std::uint32_t deadline)
     ++WaitCalls;
     RunQueued();
     if (TickBefore(m_clock.Ticks, deadline)) m_clock.Ticks = deadline;
+}
+
+void ScriptedFrames::AfterFrame(Game&, FrameResult result)
+{
+    ++Frames;
+    Results.push_back(result);
+    if (EveryFrame) EveryFrame(result);
 }
 
 void FakeCursor::SetPos(ScreenPoint point)
@@ -105,22 +111,9 @@ GameFixture::GameFixture()
           GamePorts{Messages, Events, Cursor, Dialog, Clock, Music, Effects, Profiles})),
       G(*GamePtr)
 {
+    G.Observer = &Frames;
     StartUp(G, Dir.Path());
     Music.Commands.clear();
-}
-
-std::vector<std::string> BlankMap(int rows, int columns)
-{
-    return std::vector<std::string>(static_cast<std::size_t>(rows),
-                                    std::string(static_cast<std::size_t>(columns), ' '));
-}
-
-std::string JoinMap(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\r\n";
-    return text;
 }
 
 } // namespace rotavex::testing

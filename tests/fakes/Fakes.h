@@ -1,6 +1,7 @@
 // Hand-written stand-ins for the game's ports, recording what a test needs to see.
 #pragma once
 
+#include "fakes/StageSets.h"
 #include "fakes/TempDir.h"
 #include "game/Game.h"
 #include "platform/PrivateProfile.h"
@@ -52,8 +53,6 @@ public:
     void ProcessPending() override;
     void WaitUntil(std::uint32_t deadline) override;
     void Post(std::function<void()> action) { m_queue.push_back(std::move(action)); }
-    // Runs on every ProcessPending (not on waits), after the queued actions.
-    std::function<void()> EveryProcessing;
     int ProcessCalls = 0;
     int WaitCalls = 0;
 
@@ -61,6 +60,16 @@ private:
     void RunQueued();
     FakeClock& m_clock;
     std::vector<std::function<void()>> m_queue;
+};
+
+// The frame loop's observer as a test scripts it: counts the frames and their results, and runs
+// EveryFrame, when set, after each one.
+class ScriptedFrames final : public FrameObserver {
+public:
+    void AfterFrame(Game& game, FrameResult result) override;
+    std::function<void(FrameResult)> EveryFrame;
+    int Frames = 0;
+    std::vector<FrameResult> Results;
 };
 
 class FakeCursor final : public CursorPort {
@@ -110,6 +119,7 @@ struct GameFixture {
     TempDir Dir;
     FakeClock Clock;
     FakeEventPump Events{Clock};
+    ScriptedFrames Frames; // the game's frame observer
     FakeMessageBoxes Messages;
     FakeCursor Cursor;
     FakeOpenDialog Dialog;
@@ -125,10 +135,5 @@ struct GameFixture {
         return Dir.Write(name, bytes);
     }
 };
-
-// A map of rows x columns spaces, for tests to draw into.
-std::vector<std::string> BlankMap(int rows, int columns);
-// The map's lines joined with CR LF.
-std::string JoinMap(const std::vector<std::string>& lines);
 
 } // namespace rotavex::testing

@@ -186,16 +186,25 @@ TEST_F(LiveGame, TrailPassesEndPointsOnFrameByFrame)
     EXPECT_EQ(G.Ui.Line3.X1, 300.0f);
 }
 
-// Runs frames of one loop until the given number have been processed, then pauses.
+// Runs frames of one loop until the given number have been run, then stops it.
 void RunFrames(testing::GameFixture& f, int frames, std::vector<std::string>* captions = nullptr)
 {
-    int processed = 0;
-    f.Events.EveryProcessing = [&] {
+    int run = 0;
+    f.Frames.EveryFrame = [&](FrameResult) {
         if (captions) captions->push_back(f.G.Ui.Caption);
-        if (++processed == frames) f.G.Play.StopLoop = true;
+        if (++run == frames) f.G.Play.StopLoop = true;
     };
     OnTmrMain(f.G);
-    f.Events.EveryProcessing = nullptr;
+    f.Frames.EveryFrame = nullptr;
+}
+
+// Once frame number `frame` of the test has run, action arrives as a window event: the loop
+// handles it when it next processes events.
+void AfterFrame(testing::GameFixture& f, int frame, std::function<void()> action)
+{
+    f.Frames.EveryFrame = [&f, frame, action = std::move(action)](FrameResult) {
+        if (f.Frames.Frames == frame) f.Events.Post(action);
+    };
 }
 
 TEST_F(LiveGame, DeathAnimationDrawsEightGreyingCirclesThenGameOver)
@@ -292,9 +301,7 @@ TEST_F(LiveGame, NoWaitRunsFramesBackToBack)
 TEST_F(LiveGame, PauseEndsTheRunAfterThePacingWait)
 {
     G.Ui.Menus.mnuPause.Enabled = true;
-    Events.EveryProcessing = [&] {
-        if (Events.ProcessCalls == 3) PauseOrResume(G);
-    };
+    AfterFrame(*this, 3, [&] { PauseOrResume(G); });
     const std::uint32_t start = Clock.Ticks;
     OnTmrMain(G);
     EXPECT_EQ(Events.ProcessCalls, 3);
@@ -305,14 +312,12 @@ TEST_F(LiveGame, PauseEndsTheRunAfterThePacingWait)
 
 TEST_F(LiveGame, TimerFiringDuringARunDoesNotNest)
 {
-    Events.EveryProcessing = [&] {
-        if (Events.ProcessCalls == 2) {
-            Abort(G);
-            ASSERT_TRUE(G.Ui.tmrMainArmed);
-            OnTmrMain(G); // the re-armed timer fires inside the running loop
-            EXPECT_FALSE(G.Ui.tmrMainArmed);
-        }
-    };
+    AfterFrame(*this, 2, [&] {
+        Abort(G);
+        ASSERT_TRUE(G.Ui.tmrMainArmed);
+        OnTmrMain(G); // the re-armed timer fires inside the running loop
+        EXPECT_FALSE(G.Ui.tmrMainArmed);
+    });
     OnTmrMain(G);
     EXPECT_EQ(Messages.Texts, Texts{"GemeOver!"});
     EXPECT_EQ(Events.ProcessCalls, 2 + 8);
@@ -320,9 +325,7 @@ TEST_F(LiveGame, TimerFiringDuringARunDoesNotNest)
 
 TEST_F(LiveGame, ClosingDuringARunEndsItAndClosesTheMusicOnce)
 {
-    Events.EveryProcessing = [&] {
-        if (Events.ProcessCalls == 4) OnClosing(G);
-    };
+    AfterFrame(*this, 4, [&] { OnClosing(G); });
     OnTmrMain(G);
     EXPECT_EQ(Events.ProcessCalls, 4);
     EXPECT_EQ(std::count(Music.Commands.begin(), Music.Commands.end(), "close midifile"), 1);

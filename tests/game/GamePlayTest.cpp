@@ -40,9 +40,6 @@ TEST_F(GamePlay, CrashReloadsTheSameStageWithItsItemsBack)
     // Steer right at once and hold: the arm moves away from the goal and leaves the field.
     G.StageMap[14][12] = CellEmpty; // as if collected
     OnKeyDown(G, KeyRight);
-    Events.EveryProcessing = [&] {
-        if (G.Play.IsDead) Events.EveryProcessing = nullptr;
-    };
     OnTmrMain(G);
     ASSERT_EQ(Messages.Texts, Texts{"GemeOver!"});
     EXPECT_EQ(G.Ui.Stage.Text, "1");

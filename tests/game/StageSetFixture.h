@@ -25,11 +25,16 @@ struct StageSetGame : ::testing::Test, GameFixture {
         second[13][16] = '0';
         WriteFile("first.txt", JoinMap(first));
         WriteFile("second.txt", JoinMap(second));
-        SetPath = WriteFile("set.sts", "[StageSet]\r\nSetName=Tiny\r\nStages=2\r\n"
-                                       "[Stage1]\r\nFileName=first.txt\r\nStageName=One\r\n"
-                                       "Time=100\r\nRadius=30\r\nBGM=3\r\nHighScore=\r\n"
-                                       "[Stage2]\r\nFileName=second.txt\r\nStageName=Two\r\n"
-                                       "Time=50\r\nRadius=30\r\nBGM=4\r\nHighScore=500\r\n");
+        SetPath = WriteFile(
+            "set.sts",
+            StageSetText(
+                {Stage({{"FileName", "first.txt"}, {"StageName", "One"}, {"HighScore", ""}}),
+                 Stage({{"FileName", "second.txt"},
+                        {"StageName", "Two"},
+                        {"Time", "50"},
+                        {"BGM", "4"},
+                        {"HighScore", "500"}})},
+                "Tiny"));
     }
     void Load()
     {

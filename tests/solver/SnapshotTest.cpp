@@ -1,8 +1,9 @@
 #include "solver/FrameSnapshot.h"
 
-#include "SolverStages.h"
+#include "fakes/StageSets.h"
 #include "game/Commands.h"
 #include "game/FrameLoop.h"
+#include "game/HeldKeys.h"
 #include "solver/HeadlessGame.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "solver/StageSearch.h"
 
-#include "SolverStages.h"
+#include "fakes/StageSets.h"
 #include "solver/PlanReplay.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // DrawStage: the pixels of the field, the pivot on the start cell, and pictures that fail.
 #include "stages/StageDrawing.h"
 
-#include "StageFiles.h"
 #include "fakes/Fakes.h"
+#include "fakes/StageSets.h"
 
 #include <gtest/gtest.h>
 
@@ -222,12 +222,8 @@ TEST_F(DrawStageTest, PictureThatCannotBeLoadedIsReportedOnceAndBlocksAreDrawn)
         bool Reported;
     };
     // Once per picture, until another picture fails.
-    const Step steps[] = {{"missing.png", true},
-                          {"missing.png", false},
-                          {"broken.png", true},
-                          {"broken.png", false},
-                          {"missing.png", true},
-                          {"pipe.png", true}};
+    const Step steps[] = {{"missing.png", true}, {"missing.png", false}, {"broken.png", true},
+                          {"broken.png", false}, {"missing.png", true},  {"pipe.png", true}};
     for (const Step& step : steps) {
         SCOPED_TRACE(step.Picture);
         f.Messages.Texts.clear();

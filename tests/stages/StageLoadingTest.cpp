@@ -1,8 +1,8 @@
 // LoadStage: a usable stage becomes current in full; an unusable one changes nothing.
 #include "stages/StageLoading.h"
 
-#include "StageFiles.h"
 #include "fakes/Fakes.h"
+#include "fakes/StageSets.h"
 
 #include <gtest/gtest.h>
 

@@ -58,11 +58,15 @@ std::string ScreenFixture::WriteSpinSet(const std::string& timeText)
     map[14][16] = '8';
     map[3][3] = '2';
     Dir.Write("spin.map", JoinMap(map));
-    return Dir.Write("spin.sts", "[StageSet]\r\nSetName=Spin\r\nStages=1\r\n"
-                                 "[Stage1]\r\nFileName=spin.map\r\nStageName=Round\r\nTime=" +
-                                     timeText +
-                                     "\r\nRadius=40\r\nBlockSize=Large\r\nBG=\r\nBGM=1\r\n"
-                                     "HighScore=0\r\n");
+    return Dir.Write("spin.sts", StageSetText({Stage({{"FileName", "spin.map"},
+                                                      {"StageName", "Round"},
+                                                      {"Time", timeText},
+                                                      {"Radius", "40"},
+                                                      {"BlockSize", "Large"},
+                                                      {"BG", ""},
+                                                      {"BGM", "1"},
+                                                      {"HighScore", "0"}})},
+                                              "Spin"));
 }
 
 void ScreenFixture::LoadSet(const std::string& path)

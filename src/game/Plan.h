@@ -1,6 +1,7 @@
 // A plan: the keys held in each live frame of one stage, from Start to the goal.
 #pragma once
 
+#include "game/HeldKeys.h"
 #include "game/Options.h"
 
 #include <cstdint>
@@ -11,24 +12,9 @@
 
 namespace rotavex {
 
-// The keys held during one live frame, one bit per key.
-using HeldKeys = std::uint8_t;
-inline constexpr HeldKeys HeldUp = 1;
-inline constexpr HeldKeys HeldDown = 2;
-inline constexpr HeldKeys HeldLeft = 4;
-inline constexpr HeldKeys HeldRight = 8;
-inline constexpr HeldKeys HeldGrow = 16;   // Z
-inline constexpr HeldKeys HeldShrink = 32; // X
-inline constexpr int HeldKeyCombinations = 64;
-
 // "hard", "normal", "easy".
 std::string_view DifficultyName(Difficulty difficulty);
 std::optional<Difficulty> DifficultyFromName(std::string_view name);
-
-// The letters of the held keys in the order U D L R Z X ("UL", "Z"), or "-" for none.
-std::string HeldKeysText(HeldKeys keys);
-// The reverse of HeldKeysText; letters in any order, each at most once. Nothing for bad text.
-std::optional<HeldKeys> HeldKeysFromText(std::string_view text);
 
 // The text format, one item per line, lines ending in LF (CR LF is read too):
 //

@@ -1,4 +1,4 @@
-// What happens when the tip reaches a goal cell.
+// The two ways a game ends: the tip reaches a goal cell, or the death animation is over.
 #pragma once
 
 namespace rotavex {
@@ -6,8 +6,11 @@ namespace rotavex {
 struct Game;
 
 // Congratulates, stores a beaten high score, stops the loop and loads the next stage (stage 1
-// after the last). Called from inside a live frame.
+// after the last).
 void StageClear(Game& game);
 void AllStagesClear(Game& game);
+
+// After the death animation: the message, the stage reloaded, the ready situation.
+void GameOver(Game& game);
 
 } // namespace rotavex

@@ -1,9 +1,9 @@
 // StageClear and AllStagesClear: messages, the high score in the set file, the stopped game and
 // the next stage.
-#include "stages/StageClear.h"
+#include "game/GameEnd.h"
 
-#include "StageFiles.h"
 #include "fakes/Fakes.h"
+#include "fakes/StageSets.h"
 #include "stages/StageLoading.h"
 #include "stages/StageSetFile.h"
 

@@ -1,4 +1,4 @@
-#include "solver/Plan.h"
+#include "game/Plan.h"
 
 #include "fakes/TempDir.h"
 

@@ -1,8 +1,7 @@
-#include "solver/Plan.h"
+#include "game/Plan.h"
 
 #include "platform/Files.h"
 
-#include <array>
 #include <charconv>
 
 namespace rotavex {
@@ -14,17 +13,6 @@ constexpr std::string_view FramesStart = "---";
 // The most frames a plan may hold: far more than any stage's time allows, and small enough that
 // a damaged count cannot make the reader reserve memory it does not need.
 constexpr std::int64_t MaxPlanFrames = 10'000'000;
-
-struct KeyLetter {
-    HeldKeys Key;
-    char Letter;
-};
-constexpr std::array<KeyLetter, 6> KeyLetters{{{HeldUp, 'U'},
-                                               {HeldDown, 'D'},
-                                               {HeldLeft, 'L'},
-                                               {HeldRight, 'R'},
-                                               {HeldGrow, 'Z'},
-                                               {HeldShrink, 'X'}}};
 
 template <class Integer>
 std::optional<Integer> ParseInteger(std::string_view text)
@@ -68,33 +56,6 @@ std::optional<Difficulty> DifficultyFromName(std::string_view name)
         if (name == DifficultyName(difficulty)) return difficulty;
     }
     return {};
-}
-
-std::string HeldKeysText(HeldKeys keys)
-{
-    std::string text;
-    for (const KeyLetter& key : KeyLetters) {
-        if (keys & key.Key) text += key.Letter;
-    }
-    return text.empty() ? "-" : text;
-}
-
-std::optional<HeldKeys> HeldKeysFromText(std::string_view text)
-{
-    if (text == "-") return HeldKeys{0};
-    if (text.empty()) return {};
-    HeldKeys keys = 0;
-    for (const char letter : text) {
-        bool known = false;
-        for (const KeyLetter& key : KeyLetters) {
-            if (letter != key.Letter) continue;
-            if (keys & key.Key) return {}; // the same key twice
-            keys |= key.Key;
-            known = true;
-        }
-        if (!known) return {};
-    }
-    return keys;
 }
 
 std::string PlanToText(const Plan& plan)

@@ -1,4 +1,4 @@
-#include "stages/StageClear.h"
+#include "game/GameEnd.h"
 
 #include "game/Game.h"
 #include "game/PlayerInput.h"
@@ -84,6 +84,26 @@ void AllStagesClear(Game& game)
     LoadStage(game, 1);
     // Also when stage 1 was refused: this ends the jingle, which LoadStage did not get to stop.
     if (game.Ui.Menus.mnuBGM.Checked) game.Sound.SwitchMusic(StageMusicFile(game.Stage.BgmNumber));
+}
+
+void GameOver(Game& game)
+{
+    Controls& ui = game.Ui;
+    MenuState& menus = ui.Menus;
+
+    ReleaseCursor(game);
+    if (menus.mnuBGM.Checked) game.Sound.PlayJingle("Gameover.mid");
+    game.Ports.Messages.Show("GemeOver!");
+
+    // The stage just lost is loaded again from its files: its items are back.
+    if (const auto stage = TextToLong(ui.Stage.Text)) LoadStage(game, *stage);
+    ui.RemnantTime.ForeColor = TimeResetColour;
+    game.Play.StopLoop = true;
+
+    ShowReadySituation(ui);
+    // The stage's music is ready again, silent until Start.
+    if (menus.mnuBGM.Checked) game.Sound.SwitchMusic(StageMusicFile(game.Stage.BgmNumber));
+    // IsDead stays true until the next Start.
 }
 
 } // namespace rotavex

@@ -39,8 +39,9 @@ int main(int argc, char* argv[])
                     std::string(VerdictText(quick.Verdict)).c_str(), quick.Seconds,
                     quick.BestPlan ? static_cast<long long>(quick.BestPlan->Score) : -1LL,
                     best.Exhausted ? "complete" : "cut off", best.Seconds,
-                    static_cast<long long>(best.States), best.FramesRun / searched,
-                    best.States / searched,
+                    static_cast<long long>(best.States),
+                    static_cast<double>(best.FramesRun) / searched,
+                    static_cast<double>(best.States) / searched,
                     best.BestPlan ? static_cast<long long>(best.BestPlan->Score) : -1LL);
         std::fflush(stdout);
     }

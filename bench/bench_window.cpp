@@ -57,7 +57,9 @@ double CpuSeconds()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -112,8 +114,8 @@ struct RateResult {
 
 RateResult Measure(GameScreen& screen, FrameTimingMusic& music, const char* name, int fps)
 {
-    const auto action = [&](const char* name) {
-        return screen.findChild<QAction*>(QString::fromLatin1(name));
+    const auto action = [&](const char* actionName) {
+        return screen.findChild<QAction*>(QString::fromLatin1(actionName));
     };
     action(fps == 30 ? "mnuFPS30" : "mnuFPS10")->trigger();
     music.Frames.clear();
@@ -134,7 +136,7 @@ RateResult Measure(GameScreen& screen, FrameTimingMusic& music, const char* name
     action(screen.GameState().Ui.Menus.mnuPause.Checked ? "mnuPause" : "mnuStart")->trigger();
     while (!screen.GameState().Ui.Menus.mnuPause.Checked || screen.GameState().InFrameLoop)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    const double wallSeconds = wall.elapsed() / 1000.0;
+    const double wallSeconds = static_cast<double>(wall.elapsed()) / 1000.0;
 
     std::vector<double> errors;
     const double period = 1000.0 / fps;
@@ -147,8 +149,9 @@ RateResult Measure(GameScreen& screen, FrameTimingMusic& music, const char* name
     }
     std::sort(errors.begin(), errors.end());
     const auto at = [&](double q) {
-        return errors.empty() ? std::nan("")
-                              : errors[static_cast<std::size_t>(q * (errors.size() - 1))];
+        return errors.empty()
+                   ? std::nan("")
+                   : errors[static_cast<std::size_t>(q * static_cast<double>(errors.size() - 1))];
     };
     return {name, fps, (cpuEnd - cpuStart) / wallSeconds, at(0.5), at(0.99), music.Frames.size()};
 }

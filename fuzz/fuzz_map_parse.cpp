@@ -13,8 +13,7 @@ constexpr std::int32_t Untouched = 42;
 void Check(std::string_view bytes, std::int32_t blockSize)
 {
     rotavex::StageGrid grid;
-    for (auto& row : grid)
-        row.fill(Untouched);
+    grid.Fill(Untouched);
     const rotavex::MapParse parse = rotavex::ParseMap(bytes, blockSize, grid);
 
     const int rows = rotavex::FieldHeight / blockSize;
@@ -22,7 +21,7 @@ void Check(std::string_view bytes, std::int32_t blockSize)
     if (parse.LinesRead < 0 || parse.LinesRead > rows) std::abort();
     for (int row = 0; row < rotavex::MapRows; ++row) {
         for (int column = 0; column < rotavex::MapColumns; ++column) {
-            const std::int32_t value = grid[row][column];
+            const std::int32_t value = grid.Cell(row, column);
             const bool inStage = row < rows && column < columns;
             if (!inStage && value != Untouched) std::abort();
             if (inStage && (value < rotavex::CellEmpty || value > rotavex::CellGoal)) std::abort();

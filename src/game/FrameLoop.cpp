@@ -34,7 +34,7 @@ void PickUpItem(Game& game)
     // The item is taken once: the cell becomes empty and is painted black.
     const int row = play.TipY / game.Stage.BlockSize;
     const int column = (play.TipX - FieldLeft) / game.Stage.BlockSize;
-    game.StageMap[row][column] = CellEmpty;
+    game.StageMap.Cell(row, column) = CellEmpty;
     BlackOutCell(game, row, column);
 }
 

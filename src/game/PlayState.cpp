@@ -58,7 +58,7 @@ std::int32_t CellUnderTip(const PlayState& play, const StageSettings& stage, con
 {
     const int row = play.TipY / stage.BlockSize;
     const int column = (play.TipX - FieldLeft) / stage.BlockSize;
-    return map[row][column];
+    return map.Cell(row, column);
 }
 
 } // namespace rotavex

@@ -129,10 +129,16 @@ void CaptureCursor(Game& game)
     CursorPort& cursor = game.Ports.Cursor;
     // The window's centre, worked out in twips as the window reports its outer rectangle.
     const WindowGeometry window = cursor.Geometry();
+    // Half the width and the height in whole twips, halved toward zero, then added to the
+    // single-precision position.
+    const auto half = [](float size) {
+        const std::int32_t halfTwips = RoundToLong(size) / 2;
+        return static_cast<float>(halfTwips);
+    };
     const std::int32_t x =
-        RoundToLong(window.OuterLeft + RoundToLong(window.OuterWidth) / 2) / window.TwipsPerPixelX;
+        RoundToLong(window.OuterLeft + half(window.OuterWidth)) / window.TwipsPerPixelX;
     const std::int32_t y =
-        RoundToLong(window.OuterTop + RoundToLong(window.OuterHeight) / 2) / window.TwipsPerPixelY;
+        RoundToLong(window.OuterTop + half(window.OuterHeight)) / window.TwipsPerPixelY;
     cursor.SetPos({x, y});
     // The system may have placed it elsewhere, at the screen's edge for instance.
     game.Play.CursorHome = cursor.GetPos();

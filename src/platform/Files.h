@@ -13,8 +13,9 @@ enum class FileRead {
 };
 
 // Reads the whole regular file at path into bytes. The open does not block, so that a pipe named
-// as the file cannot hang the game, and a file over 64 MiB is refused ("File too large"). On failure, when failureReason is given, stores the system's
-// reason there ("Is a directory", "Permission denied", ...).
+// as the file cannot hang the game, and a file over 64 MiB is refused ("File too large"). On
+// failure, when failureReason is given, stores the system's reason there ("Is a directory",
+// "Permission denied", ...).
 FileRead ReadWholeFile(const std::string& path, std::string& bytes,
                        std::string* failureReason = nullptr);
 

@@ -106,7 +106,9 @@ bool ReadTrack(std::string_view body, std::vector<TickEvent>& events,
             if (!in.Byte(type) || !in.VariableLength(length) || !in.Take(length, data))
                 return false;
             if (type == 0x51 && length == 3) {
-                const auto b = [&](int i) { return static_cast<std::uint8_t>(data[i]); };
+                const auto b = [&](std::size_t i) {
+                    return std::uint32_t{static_cast<std::uint8_t>(data[i])};
+                };
                 const std::uint32_t usPerQuarter = (b(0) << 16) | (b(1) << 8) | b(2);
                 if (usPerQuarter == 0) return false;
                 tempos.push_back({tick, usPerQuarter});

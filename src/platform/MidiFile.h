@@ -10,7 +10,7 @@
 namespace rotavex {
 
 // Bigger files are refused before they are read: no music of ours comes near this.
-inline constexpr std::size_t MaxMidiFileBytes = 16 * 1024 * 1024;
+inline constexpr std::size_t MaxMidiFileBytes = std::size_t{16} * 1024 * 1024;
 
 // One channel message (note, controller, program, pressure or pitch bend). data2 is 0 for the
 // messages that have only one data byte.

@@ -155,7 +155,7 @@ std::vector<std::string> SubkeyNames(const fs::path& dir)
 // The directory of the subkey name of the key in dir, or the empty path when there is none.
 fs::path FindSubkey(const fs::path& dir, std::string_view name)
 {
-    const fs::path exact = dir / name;
+    fs::path exact = dir / name;
     std::error_code ec;
     if (fs::is_directory(exact, ec)) return exact;
     for (const std::string& candidate : SubkeyNames(dir))

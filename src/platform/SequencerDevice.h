@@ -1,10 +1,10 @@
 // The music device: a command-string MIDI sequencer synthesised by FluidSynth.
 #pragma once
 
+#include "game/Devices.h"
 #include "platform/AudioOutput.h"
 #include "platform/MidiFile.h"
 #include "platform/MusicCommand.h"
-#include "game/Devices.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,8 +1,8 @@
 // The effect player: WAV files on one mixer channel of the shared audio output.
 #pragma once
 
-#include "platform/AudioOutput.h"
 #include "game/Devices.h"
+#include "platform/AudioOutput.h"
 
 #include <cstdint>
 #include <string>

@@ -41,7 +41,7 @@ StageItems::StageItems(const Game& game)
     if (blockSize > 0) {
         for (int row = 0; row < FieldHeight / blockSize && row < MapRows; ++row) {
             for (int column = 0; column < FieldWidth / blockSize && column < MapColumns; ++column) {
-                if (game.StageMap[row][column] == CellItem) m_cells.push_back({row, column});
+                if (game.StageMap.Cell(row, column) == CellItem) m_cells.push_back({row, column});
             }
         }
     }
@@ -74,7 +74,7 @@ std::uint32_t StageItems::TakenInGame(const Game& game)
     if (game.Play.ItemCount == m_knownItemCount) return m_known;
     std::vector<std::uint64_t> words((m_cells.size() + WordBits - 1) / WordBits, 0);
     for (std::size_t i = 0; i < m_cells.size(); ++i) {
-        if (game.StageMap[m_cells[i].Row][m_cells[i].Column] != CellItem) {
+        if (game.StageMap.Cell(m_cells[i].Row, m_cells[i].Column) != CellItem) {
             words[i / WordBits] |= std::uint64_t{1} << (i % WordBits);
         }
     }
@@ -132,7 +132,7 @@ void StageItems::Restore(Game& game, const FrameSnapshot& s)
     const std::vector<std::uint64_t>& taken = m_sets.at(s.ItemSet);
     for (std::size_t i = 0; i < m_cells.size(); ++i) {
         const bool isTaken = (taken[i / WordBits] >> (i % WordBits)) & 1;
-        game.StageMap[m_cells[i].Row][m_cells[i].Column] = isTaken ? CellEmpty : CellItem;
+        game.StageMap.Cell(m_cells[i].Row, m_cells[i].Column) = isTaken ? CellEmpty : CellItem;
     }
     m_known = s.ItemSet;
     m_knownItemCount = s.ItemCount;

@@ -63,9 +63,9 @@ GoalDistances::GoalDistances(const Game& game) : m_blockSize(game.Stage.BlockSiz
     std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
     for (int row = 0; row < m_rows; ++row) {
         for (int column = 0; column < m_columns; ++column) {
-            if (game.StageMap[row][column] != CellGoal) continue;
+            if (game.StageMap.Cell(row, column) != CellGoal) continue;
             goals.push_back({row, column});
-            m_alongFree[static_cast<std::size_t>(row * m_columns + column)] = 0;
+            m_alongFree[Index(row, column)] = 0;
             queue.push({0.0, row * m_columns + column});
         }
     }
@@ -83,9 +83,9 @@ GoalDistances::GoalDistances(const Game& game) : m_blockSize(game.Stage.BlockSiz
                 const int r = row + dr, c = column + dc;
                 if ((dr == 0 && dc == 0) || r < 0 || c < 0 || r >= m_rows || c >= m_columns)
                     continue;
-                if (IsWall(game.StageMap[r][c])) continue;
+                if (IsWall(game.StageMap.Cell(r, c))) continue;
                 const double next = distance + (dr != 0 && dc != 0 ? diagonal : m_blockSize);
-                double& known = m_alongFree[static_cast<std::size_t>(r * m_columns + c)];
+                double& known = m_alongFree[Index(r, c)];
                 if (next < known) {
                     known = next;
                     queue.push({next, r * m_columns + c});
@@ -102,33 +102,33 @@ GoalDistances::GoalDistances(const Game& game) : m_blockSize(game.Stage.BlockSiz
     };
     for (int row = 0; row < m_rows; ++row) {
         for (int column = 0; column < m_columns; ++column) {
-            double& best = m_straight[static_cast<std::size_t>(row * m_columns + column)];
+            double& best = m_straight[Index(row, column)];
             for (const Goal& goal : goals)
                 best = std::min(best, std::hypot(gap(row, goal.Row), gap(column, goal.Column)));
-            double& along = m_alongFree[static_cast<std::size_t>(row * m_columns + column)];
+            double& along = m_alongFree[Index(row, column)];
             if (std::isinf(along)) along = Unreachable + best;
         }
     }
 }
 
-int GoalDistances::CellIndex(std::int32_t tipX, std::int32_t tipY) const
+std::size_t GoalDistances::CellIndex(std::int32_t tipX, std::int32_t tipY) const
 {
     const int row = std::clamp(tipY / m_blockSize, 0, m_rows - 1);
     const int column = std::clamp((tipX - FieldLeft) / m_blockSize, 0, m_columns - 1);
-    return row * m_columns + column;
+    return Index(row, column);
 }
 
 double GoalDistances::AlongFreeCells(std::int32_t tipX, std::int32_t tipY) const
 {
     if (!m_hasGoal) return Unreachable;
-    return m_alongFree[static_cast<std::size_t>(CellIndex(tipX, tipY))];
+    return m_alongFree[CellIndex(tipX, tipY)];
 }
 
 std::int64_t GoalDistances::FramesAtLeast(std::int32_t tipX, std::int32_t tipY,
                                           std::int32_t radius) const
 {
     if (!m_hasGoal) return std::numeric_limits<std::int64_t>::max();
-    const double distance = m_straight[static_cast<std::size_t>(CellIndex(tipX, tipY))];
+    const double distance = m_straight[CellIndex(tipX, tipY)];
     if (distance <= 0) return 0;
     // In frame i the arm is at most radius + GrowthPerFrame i long, so n frames reach at most
     // n (PivotReach + ChordPerPixel radius) + ChordPerPixel GrowthPerFrame n (n + 1) / 2.

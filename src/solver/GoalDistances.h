@@ -2,6 +2,7 @@
 // bound it can prune by.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -29,7 +30,14 @@ public:
     static constexpr double Unreachable = 1.0e6;
 
 private:
-    int CellIndex(std::int32_t tipX, std::int32_t tipY) const;
+    // The place of the cell (row, column) in the per-cell vectors.
+    std::size_t Index(int row, int column) const
+    {
+        return static_cast<std::size_t>(row) * static_cast<std::size_t>(m_columns) +
+               static_cast<std::size_t>(column);
+    }
+    // The place of the cell under the tip, clamped to the stage's cells.
+    std::size_t CellIndex(std::int32_t tipX, std::int32_t tipY) const;
 
     std::int32_t m_blockSize = 0;
     int m_rows = 0, m_columns = 0;

@@ -209,7 +209,8 @@ bool Search::CanStillClear(const FrameSnapshot& s) const
     if (!m_bounded) return true;
     // Every frame before the goal frame costs at least 1 and the time must stay above 0.
     const std::int64_t frames = m_distances.FramesAtLeast(s.TipX, s.TipY, s.ArmRadius);
-    return s.TimeLeft + ItemTimeBonus * ItemsLeft(m_items, s, m_hard) - (frames - 1) > 0;
+    const std::int64_t itemTime = std::int64_t{ItemTimeBonus} * ItemsLeft(m_items, s, m_hard);
+    return s.TimeLeft + itemTime - (frames - 1) > 0;
 }
 
 std::int64_t Search::BestPossible(const FrameSnapshot& s) const

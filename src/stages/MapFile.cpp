@@ -36,7 +36,8 @@ MapParse ParseMap(std::string_view bytes, std::int32_t blockSize, StageGrid& map
         // Rows past the end of the file are filled too; the caller refuses such a file.
         for (int column = 0; column < columns && column < MapColumns; ++column) {
             const auto index = static_cast<std::size_t>(column);
-            map[row][column] = index < line.size() ? CellFromCharacter(line[index]) : CellWallA;
+            map.Cell(row, column) =
+                index < line.size() ? CellFromCharacter(line[index]) : CellWallA;
         }
     }
     return result;

@@ -88,7 +88,7 @@ void DrawStage(Game& game)
     QPainter painter(&game.Surface);
     for (int row = 0; row < FieldHeight / blockSize && row < MapRows; ++row) {
         for (int column = 0; column < FieldWidth / blockSize && column < MapColumns; ++column) {
-            const std::int32_t value = game.StageMap[row][column];
+            const std::int32_t value = game.StageMap.Cell(row, column);
             if (value == CellEmpty) continue;
             const QRect cell = CellRect(blockSize, row, column);
             if (drawBlocks) painter.fillRect(cell, QColor(game.Palette.pixel(value, 0)));

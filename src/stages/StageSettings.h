@@ -2,6 +2,8 @@
 #pragma once
 
 #include <array>
+#include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -31,7 +33,33 @@ inline constexpr int FieldHeight = 290;
 
 // StageMap(row, column). Only the top-left (290 / BlockSize) x (330 / BlockSize) cells belong to
 // the current stage; the rest keep what a stage of smaller cells left there.
-using StageGrid = std::array<std::array<std::int32_t, MapColumns>, MapRows>;
+class StageGrid {
+public:
+    // The cell at row 0 to 57 and column 0 to 65.
+    std::int32_t& Cell(int row, int column)
+    {
+        return m_cells[Index(row, MapRows)][Index(column, MapColumns)];
+    }
+    std::int32_t Cell(int row, int column) const
+    {
+        return m_cells[Index(row, MapRows)][Index(column, MapColumns)];
+    }
+    void Fill(std::int32_t value)
+    {
+        for (auto& row : m_cells)
+            row.fill(value);
+    }
+    friend bool operator==(const StageGrid&, const StageGrid&) = default;
+
+private:
+    static std::size_t Index(int index, [[maybe_unused]] int size)
+    {
+        assert(index >= 0 && index < size);
+        return static_cast<std::size_t>(index);
+    }
+
+    std::array<std::array<std::int32_t, MapColumns>, MapRows> m_cells{};
+};
 
 struct StageSettings {
     std::string StageSetDir;  // directory of the set file, ending in "/"

@@ -104,8 +104,8 @@ std::int32_t ReadRegLong(RegKey hKey, std::string_view subKey, std::string_view 
     const bool read = RegQueryValue(key, valueName, type, data, size) == RegSuccess;
     RegCloseKey(key);
     if (!read) return defaultValue;
-    const std::uint32_t bits =
-        data[0] | (data[1] << 8) | (data[2] << 16) | (static_cast<std::uint32_t>(data[3]) << 24);
+    const std::uint32_t bits = std::uint32_t{data[0]} | (std::uint32_t{data[1]} << 8) |
+                               (std::uint32_t{data[2]} << 16) | (std::uint32_t{data[3]} << 24);
     return static_cast<std::int32_t>(bits);
 }
 

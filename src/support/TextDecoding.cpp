@@ -65,7 +65,8 @@ std::u32string DecodeShiftJis(std::string_view bytes)
 {
     std::u32string text;
     const iconv_t converter = iconv_open("UTF-32LE", ShiftJisName);
-    if (converter == reinterpret_cast<iconv_t>(-1)) {
+    // iconv_open reports failure as the handle (iconv_t)-1.
+    if (converter == reinterpret_cast<iconv_t>(-1)) { // NOLINT(performance-no-int-to-ptr)
         // Without the converter only ASCII is known.
         for (const char byte : bytes) {
             const auto b = static_cast<unsigned char>(byte);

@@ -354,7 +354,7 @@ void GameScreen::HandleInput(QEvent* event)
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const QPoint inWindow = mouse->position().toPoint();
         if (!centralWidget()->geometry().contains(inWindow)) return; // the menu bar
-        const int button = MouseButtonCode(mouse->button());
+        const int button = MouseButtonCode(static_cast<int>(mouse->button()));
         if (button != 0) CallGame([&] { OnMouseDown(m_game, button); });
         return;
     }

@@ -18,11 +18,12 @@ StageKeys Stage(std::initializer_list<std::pair<std::string, std::optional<std::
                       {"BG", {}},
                       {"BGM", "3"},
                       {"HighScore", {}}};
-    for (const auto& [name, value] : changes) {
-        const auto key = std::find_if(keys.begin(), keys.end(),
-                                      [&name](const auto& entry) { return entry.first == name; });
-        if (key == keys.end()) throw std::invalid_argument("no stage key " + name);
-        key->second = value;
+    for (const auto& change : changes) {
+        const auto key = std::find_if(keys.begin(), keys.end(), [&change](const auto& entry) {
+            return entry.first == change.first;
+        });
+        if (key == keys.end()) throw std::invalid_argument("no stage key " + change.first);
+        key->second = change.second;
     }
     return keys;
 }

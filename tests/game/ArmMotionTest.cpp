@@ -135,7 +135,7 @@ TEST(ArmMotion, CellUnderTipFollowsTheCellSize)
         StageSettings stage;
         stage.BlockSize = c.BlockSize;
         StageGrid map{};
-        map[c.Row][c.Column] = 7;
+        map.Cell(c.Row, c.Column) = 7;
         PlayState play;
         play.TipX = c.X;
         play.TipY = c.Y;

@@ -18,8 +18,7 @@ struct LiveGame : ::testing::Test, testing::GameFixture {
     {
         ChooseKeyboard(G);
         G.Stage.BlockSize = 10;
-        for (auto& row : G.StageMap)
-            row.fill(CellEmpty);
+        G.StageMap.Fill(CellEmpty);
         G.Ui.RemnantTime.Text = "100";
         G.Play.StartRadius = 30;
         G.Play.ArmRadius = 30;
@@ -80,7 +79,7 @@ TEST_F(LiveGame, ItemAddsTimeSlowsTheArmAndIsTakenOnce)
         G.Play.ArmAngle = 0;
         G.Play.SlowFrames = 0;
         G.Play.ItemCount = c.ItemsBefore;
-        G.StageMap[FirstRow][FirstColumn] = CellItem;
+        G.StageMap.Cell(FirstRow, FirstColumn) = CellItem;
         G.Surface.fill(Qt::yellow);
         Effects.Paths.clear();
 
@@ -90,7 +89,7 @@ TEST_F(LiveGame, ItemAddsTimeSlowsTheArmAndIsTakenOnce)
         EXPECT_EQ(G.Ui.RemnantTime.ForeColor, qRgb(255, 0, 0));
         EXPECT_EQ(G.Ui.Score.Text, c.Score);
         EXPECT_EQ(G.Play.SlowFrames, 60);
-        EXPECT_EQ(G.StageMap[FirstRow][FirstColumn], CellEmpty);
+        EXPECT_EQ(G.StageMap.Cell(FirstRow, FirstColumn), CellEmpty);
         EXPECT_EQ(Effects.Paths, Texts{G.Play.AppDir + "Speddown.WAV"});
         // The item's cell is blacked out, and nothing beyond it.
         const int x = FieldLeft + FirstColumn * 10, y = FirstRow * 10;
@@ -103,10 +102,10 @@ TEST_F(LiveGame, ItemAddsTimeSlowsTheArmAndIsTakenOnce)
 TEST_F(LiveGame, ItemsDoNothingOnHard)
 {
     ChooseHard(G);
-    G.StageMap[FirstRow][FirstColumn] = CellItem;
+    G.StageMap.Cell(FirstRow, FirstColumn) = CellItem;
     RunLiveFrame(G);
     EXPECT_EQ(G.Ui.RemnantTime.Text, "99");
-    EXPECT_EQ(G.StageMap[FirstRow][FirstColumn], CellItem);
+    EXPECT_EQ(G.StageMap.Cell(FirstRow, FirstColumn), CellItem);
     EXPECT_EQ(G.Play.SlowFrames, 0);
     EXPECT_TRUE(Effects.Paths.empty());
 }
@@ -114,7 +113,7 @@ TEST_F(LiveGame, ItemsDoNothingOnHard)
 TEST_F(LiveGame, EffectsOffPlayNothing)
 {
     ToggleSound(G);
-    G.StageMap[FirstRow][FirstColumn] = CellItem;
+    G.StageMap.Cell(FirstRow, FirstColumn) = CellItem;
     RunLiveFrame(G);
     G.Play.SlowFrames = 1;
     RunLiveFrame(G);
@@ -144,7 +143,7 @@ TEST_F(LiveGame, CrashesStopTheTimeUpdate)
         G.Play.IsDead = false;
         G.Play.ArmAngle = 0;
         G.Play.PivotX = c.PivotX;
-        G.StageMap[FirstRow][FirstColumn] = c.Cell;
+        G.StageMap.Cell(FirstRow, FirstColumn) = c.Cell;
         Music.Commands.clear();
         RunLiveFrame(G);
         EXPECT_TRUE(G.Play.IsDead);
@@ -276,7 +275,7 @@ TEST_F(LiveGame, PacingWaitsEachFrameToItsDeadline)
         G.Play.StopLoop = false;
         const std::uint32_t start = Clock.Ticks;
         RunFrames(*this, 5);
-        EXPECT_EQ(Clock.Ticks - start, 5u * c.Period);
+        EXPECT_EQ(Clock.Ticks - start, 5u * static_cast<unsigned>(c.Period));
     }
 }
 

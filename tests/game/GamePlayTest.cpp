@@ -38,12 +38,12 @@ TEST_F(GamePlay, CrashReloadsTheSameStageWithItsItemsBack)
     ChooseKeyboard(G);
     Start(G);
     // Steer right at once and hold: the arm moves away from the goal and leaves the field.
-    G.StageMap[14][12] = CellEmpty; // as if collected
+    G.StageMap.Cell(14, 12) = CellEmpty; // as if collected
     OnKeyDown(G, KeyRight);
     OnTmrMain(G);
     ASSERT_EQ(Messages.Texts, Texts{"GemeOver!"});
     EXPECT_EQ(G.Ui.Stage.Text, "1");
-    EXPECT_EQ(G.StageMap[14][12], CellItem);
+    EXPECT_EQ(G.StageMap.Cell(14, 12), CellItem);
     EXPECT_EQ(G.Ui.RemnantTime.Text, "100");
     EXPECT_EQ(G.Ui.Score.Text, "0");
     EXPECT_TRUE(G.Ui.Menus.mnuStart.Enabled);

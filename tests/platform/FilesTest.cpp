@@ -1,6 +1,6 @@
 // Reading whole files: what counts as missing, what fails, and what is never read.
-#include "fakes/TempDir.h"
 #include "platform/Files.h"
+#include "fakes/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,9 @@ TEST(ReadWholeFile, ReadsRegularFilesAndSaysWhyOthersFail)
         std::string reason;
         EXPECT_EQ(ReadWholeFile(c.Path, bytes, &reason), c.Expected);
         EXPECT_EQ(reason, c.Reason);
-        if (c.Expected == FileRead::Read) EXPECT_EQ(bytes, std::string("a\0b\r\n", 5));
+        if (c.Expected == FileRead::Read) {
+            EXPECT_EQ(bytes, std::string("a\0b\r\n", 5));
+        }
     }
 }
 

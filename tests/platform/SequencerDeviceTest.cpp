@@ -37,8 +37,7 @@ class SequencerDeviceTest : public ::testing::Test {
 protected:
     std::string Open(int lengthMs, const char* name = "tune.mid")
     {
-        const std::string path =
-            m_dir.Write(name, MakeMidiFile({{60, 0, lengthMs - 50}}, lengthMs));
+        std::string path = m_dir.Write(name, MakeMidiFile({{60, 0, lengthMs - 50}}, lengthMs));
         EXPECT_EQ(
             m_device->SendString("open " + path + " type sequencer alias midifile", nullptr, 0),
             0u);

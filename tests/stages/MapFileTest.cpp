@@ -16,14 +16,17 @@ constexpr std::int32_t Untouched = 42;
 StageGrid UntouchedGrid()
 {
     StageGrid grid;
-    for (auto& row : grid)
-        row.fill(Untouched);
+    grid.Fill(Untouched);
     return grid;
 }
 
 std::vector<std::int32_t> Row(const StageGrid& grid, int row, int count)
 {
-    return std::vector<std::int32_t>(grid[row].begin(), grid[row].begin() + count);
+    std::vector<std::int32_t> cells;
+    cells.reserve(static_cast<std::size_t>(count));
+    for (int column = 0; column < count; ++column)
+        cells.push_back(grid.Cell(row, column));
+    return cells;
 }
 
 TEST(MapParsing, CharactersOfTheFirstRowGiveTheirCellValues)
@@ -120,7 +123,7 @@ TEST(MapParsing, OnlyTheStagesRowsAndColumnsAreWritten)
         for (int row = 0; row < MapRows; ++row) {
             for (int column = 0; column < MapColumns; ++column) {
                 const bool inStage = row < c.Rows && column < c.Columns;
-                ASSERT_EQ(grid[row][column], inStage ? 9 : Untouched) << row << "," << column;
+                ASSERT_EQ(grid.Cell(row, column), inStage ? 9 : Untouched) << row << "," << column;
             }
         }
     }
@@ -176,8 +179,8 @@ TEST(MapFileReading, ReadsAFileOfExactlyTheRowsNeeded)
     StageGrid grid{};
     std::string reason;
     ASSERT_TRUE(ReadMapFile(path, LargeBlockSize, grid, reason)) << reason;
-    EXPECT_EQ(grid[0][0], CellEmpty);
-    EXPECT_EQ(grid[28][32], CellGoal);
+    EXPECT_EQ(grid.Cell(0, 0), CellEmpty);
+    EXPECT_EQ(grid.Cell(28, 32), CellGoal);
 }
 
 } // namespace

@@ -35,10 +35,9 @@ protected:
     void UseMap(std::int32_t blockSize, std::initializer_list<std::array<int, 3>> cells)
     {
         g.Stage.BlockSize = blockSize;
-        for (auto& row : g.StageMap)
-            row.fill(CellEmpty);
+        g.StageMap.Fill(CellEmpty);
         for (const auto& [row, column, value] : cells)
-            g.StageMap[row][column] = value;
+            g.StageMap.Cell(row, column) = value;
     }
 
     // The one colour of all pixels of the cell, or an invalid colour when they differ.
@@ -135,7 +134,7 @@ TEST_F(DrawStageTest, PivotGoesToTheLastStartCellInRowOrder)
         SCOPED_TRACE(c.Name);
         UseMap(c.BlockSize, {});
         for (const auto& [row, column] : c.Starts)
-            g.StageMap[row][column] = CellStart;
+            g.StageMap.Cell(row, column) = CellStart;
         g.Play.PivotX = 222;
         g.Play.PivotY = 111;
         g.Play.ItemCount = 3;

@@ -94,9 +94,9 @@ TEST_F(LoadStageTest, LoadsSettingsPanelMusicAndMap)
     EXPECT_EQ(f.Music.Commands, StageMusicCommands("Bgm7.mid"));
     // Music files are opened relative to the program directory.
     EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(f.Dir.Path()).parent_path());
-    EXPECT_EQ(g.StageMap[0][0], CellWallB);
-    EXPECT_EQ(g.StageMap[0][1], CellEmpty);
-    EXPECT_EQ(g.StageMap[28][32], CellGoal);
+    EXPECT_EQ(g.StageMap.Cell(0, 0), CellWallB);
+    EXPECT_EQ(g.StageMap.Cell(0, 1), CellEmpty);
+    EXPECT_EQ(g.StageMap.Cell(28, 32), CellGoal);
     // Drawn: the pivot is on the start cell and the item count starts again.
     EXPECT_EQ(g.Play.PivotX, 104 + 30 + 5);
     EXPECT_EQ(g.Play.PivotY, 20 + 5);
@@ -156,12 +156,12 @@ TEST_F(LoadStageTest, CellsAreSmallOnlyForExactlySmall)
                           {"5", LargeBlockSize},     {std::nullopt, LargeBlockSize}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.BlockSize.value_or("(none)"));
-        g.StageMap[57][65] = CellWallA;
+        g.StageMap.Cell(57, 65) = CellWallA;
         WriteSet({Stage({{"BlockSize", c.BlockSize}})});
         ASSERT_TRUE(LoadStage(g, 1));
         EXPECT_EQ(g.Stage.BlockSize, c.Expected);
         // The last cell of a small stage is read only when the stage is small.
-        EXPECT_EQ(g.StageMap[57][65], c.Expected == SmallBlockSize ? CellGoal : CellWallA);
+        EXPECT_EQ(g.StageMap.Cell(57, 65), c.Expected == SmallBlockSize ? CellGoal : CellWallA);
     }
 }
 
@@ -218,7 +218,7 @@ TEST_F(LoadStageTest, MapNameIsTakenInTheSetsDirectory)
         SCOPED_TRACE(c.FileName);
         WriteSet({Stage({{"FileName", c.FileName}})});
         ASSERT_TRUE(LoadStage(g, 1)) << ::testing::PrintToString(f.Messages.Texts);
-        EXPECT_EQ(g.StageMap[0][0], c.Expected);
+        EXPECT_EQ(g.StageMap.Cell(0, 0), c.Expected);
     }
 }
 
@@ -236,7 +236,7 @@ TEST_F(LoadStageTest, LargeCellsKeepTheOuterCellsOfAnEarlierSmallStage)
     for (int row = 0; row < MapRows; ++row) {
         for (int column = 0; column < MapColumns; ++column) {
             const bool inStage = row < 29 && column < 33;
-            ASSERT_EQ(g.StageMap[row][column], inStage ? CellEmpty : CellWallB)
+            ASSERT_EQ(g.StageMap.Cell(row, column), inStage ? CellEmpty : CellWallB)
                 << row << "," << column;
         }
     }

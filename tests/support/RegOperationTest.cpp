@@ -40,7 +40,8 @@ protected:
         const RegResult result = RegQueryValue(key, name, type, buffer, size);
         RegCloseKey(key);
         if (result != RegSuccess) return std::nullopt;
-        return RawValue{type, std::string(buffer.begin(), buffer.begin() + size)};
+        return RawValue{
+            type, std::string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(size))};
     }
 
     static void SetRaw(std::string_view name, std::uint32_t type, std::string_view bytes)

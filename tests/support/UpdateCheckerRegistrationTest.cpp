@@ -54,7 +54,9 @@ protected:
             std::uint32_t type = 0;
             std::size_t size = 0;
             EXPECT_EQ(RegQueryValue(key, name, type, data, size), RegSuccess);
-            values.push_back({name, type, std::string(data.begin(), data.begin() + size)});
+            values.push_back(
+                {name, type,
+                 std::string(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(size))});
         }
         RegCloseKey(key);
         return values;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -62,6 +63,10 @@ public:
     virtual bool Write(const std::string& fileName, std::string_view section, std::string_view key,
                        std::string_view value, std::string* failureReason) = 0;
     virtual bool HasSection(const std::string& fileName, std::string_view section) = 0;
+    // Runs update with the file to itself, for a read-compare-write such as a high score: no
+    // other writer that goes through these functions, in this process or another, replaces the
+    // file until update returns. update reads and writes through this same object.
+    virtual void Exclusively(const std::string& fileName, const std::function<void()>& update) = 0;
 };
 
 } // namespace rotavex

@@ -302,4 +302,9 @@ bool DiskProfileFiles::HasSection(const std::string& fileName, std::string_view 
     return PrivateProfileHasSection(section, fileName);
 }
 
+void DiskProfileFiles::Exclusively(const std::string&, const std::function<void()>& update)
+{
+    update();
+}
+
 } // namespace rotavex

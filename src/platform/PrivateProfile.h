@@ -47,6 +47,7 @@ public:
     bool Write(const std::string& fileName, std::string_view section, std::string_view key,
                std::string_view value, std::string* failureReason) override;
     bool HasSection(const std::string& fileName, std::string_view section) override;
+    void Exclusively(const std::string& fileName, const std::function<void()>& update) override;
 };
 
 } // namespace rotavex

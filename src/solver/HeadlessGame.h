@@ -24,6 +24,11 @@ public:
         return true;
     }
     bool HasSection(const std::string& fileName, std::string_view section) override;
+    // Nothing is written, so nothing needs the file to itself.
+    void Exclusively(const std::string&, const std::function<void()>& update) override
+    {
+        update();
+    }
 
 private:
     DiskProfileFiles m_disk;

@@ -106,6 +106,12 @@ bool FailingProfileFiles::HasSection(const std::string& fileName, std::string_vi
     return m_disk.HasSection(fileName, section);
 }
 
+void FailingProfileFiles::Exclusively(const std::string& fileName,
+                                      const std::function<void()>& update)
+{
+    m_disk.Exclusively(fileName, update);
+}
+
 GameFixture::GameFixture()
     : GamePtr(std::make_unique<Game>(
           GamePorts{Messages, Events, Cursor, Dialog, Clock, Music, Effects, Profiles})),

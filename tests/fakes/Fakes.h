@@ -104,6 +104,7 @@ public:
     bool Write(const std::string& fileName, std::string_view section, std::string_view key,
                std::string_view value, std::string* failureReason) override;
     bool HasSection(const std::string& fileName, std::string_view section) override;
+    void Exclusively(const std::string& fileName, const std::function<void()>& update) override;
     bool FailWrites = false;
     int Writes = 0;
 

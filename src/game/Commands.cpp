@@ -30,8 +30,9 @@ std::optional<std::string> StageSetProblem(Game& game, const std::string& path,
     }
     const std::string stages = GetINI(game.Ports.Profiles, path, "StageSet", "Stages");
     if (stages.empty()) return "its [StageSet] section has no \"Stages\" value";
-    const std::optional<std::int32_t> count = TextToLong(stages);
-    if (!count) return "its \"Stages\" value \"" + DecodeToUtf8(stages) + "\" is not a number";
+    std::string problem;
+    const std::optional<std::int32_t> count = ReadWholeNumber("Stages", stages, problem);
+    if (!count) return problem;
     if (*count < 1) return "its \"Stages\" value " + LongToText(*count) + " is less than 1";
     stageCount = *count;
     return std::nullopt;
@@ -43,6 +44,7 @@ void Start(Game& game)
 {
     PlayState& play = game.Play;
     MenuState& menus = game.Ui.Menus;
+    game.Replaying = false;
     game.Ui.LinesVisible = true;
     play.StopLoop = false;
     game.Ui.tmrMainArmed = true;
@@ -106,8 +108,8 @@ bool LoadStageSet(Game& game, const std::string& path)
 {
     std::int32_t stageCount = 0;
     if (const auto problem = StageSetProblem(game, path, stageCount)) {
-        game.Ports.Messages.Show("The stage set \"" + path + "\" cannot be loaded: " + *problem +
-                                 ".");
+        game.Ports.Messages.Show("The stage set \"" + DecodeToUtf8(path) +
+                                 "\" cannot be loaded: " + *problem + ".");
         return false;
     }
 

@@ -56,6 +56,8 @@ struct Game {
     SoundOperations Sound;
     // Told about every frame of the loop when set: a replay, or a test's script.
     FrameObserver* Observer = nullptr;
+    // The game in progress plays a plan, not the player: it never stores a high score.
+    bool Replaying = false;
 
     bool InFrameLoop = false; // a run of the frame loop is in progress
     bool Closing = false;     // the window is closing: the loop ends and nothing more is shown

@@ -16,11 +16,16 @@ namespace rotavex {
 
 namespace {
 
-// Stores the score as the stage's "HighScore" when it beats the one the panel shows.
+// Stores the score as the stage's "HighScore" when it beats the one the panel shows and the one
+// the file holds now: another game on the same set may have stored a better one meanwhile. The
+// file is held for the read and the write, so that no other game's write comes between. A
+// replay stores nothing.
 void RecordHighScore(Game& game)
 {
-    const Controls& ui = game.Ui;
-    const std::string setName = DecodeToUtf8(game.Stage.StageSetPath);
+    if (game.Replaying) return;
+    Controls& ui = game.Ui;
+    const std::string& setPath = game.Stage.StageSetPath;
+    const std::string setName = DecodeToUtf8(setPath);
     const std::optional<double> score = TextToDouble(ui.Score.Text);
     const std::optional<double> highScore = TextToDouble(ui.HighScore.Text);
     if (!highScore) {
@@ -32,13 +37,55 @@ void RecordHighScore(Game& game)
         return;
     }
 
-    game.Ports.Messages.Show("You Got HighScore!!!");
+    ProfileFiles& profiles = game.Ports.Profiles;
+    const std::string section = "Stage" + ui.Stage.Text;
+    std::string stored;
+    bool beaten = true;
+    bool saved = false;
     std::string reason;
-    if (WriteINI(game.Ports.Profiles, game.Stage.StageSetPath, "Stage" + ui.Stage.Text, "HighScore",
-                 ui.Score.Text, &reason) == 0) {
+    profiles.Exclusively(setPath, [&] {
+        stored = GetINI(profiles, setPath, section, "HighScore");
+        const std::optional<double> storedScore = TextToDouble(stored);
+        beaten = !score || !storedScore || *score > *storedScore;
+        if (beaten)
+            saved = WriteINI(profiles, setPath, section, "HighScore", ui.Score.Text, &reason) != 0;
+    });
+    if (!beaten) {
+        ui.HighScore.Text = DecodeToUtf8(stored);
+        return;
+    }
+
+    game.Ports.Messages.Show("You Got HighScore!!!");
+    if (!saved) {
         game.Ports.Messages.Show("Your high score could not be saved to \"" + setName +
                                  "\": " + reason + ".");
     }
+}
+
+// The no-stage-loaded situation: no set, the panel as at start-up, nothing to start.
+void UnloadStage(Game& game)
+{
+    game.Stage = StageSettings{};
+    const Controls startUp;
+    for (PanelLabel Controls::*label :
+         {&Controls::StageName, &Controls::Stage, &Controls::HighScore, &Controls::Score,
+          &Controls::RemnantTime}) {
+        game.Ui.*label = startUp.*label;
+    }
+    game.Ui.Menus.mnuStart.Enabled = false;
+    game.ReportedBadBackground.clear();
+    DrawStage(game);
+}
+
+// Makes stage n current. When it is refused (LoadStage has said why), the stage just played is
+// loaded afresh, so that its panel shows what its files hold now; when that too is refused,
+// nothing is left to start and the result is false.
+bool LoadStageOrReplayed(Game& game, std::int32_t n, std::int32_t played)
+{
+    if (LoadStage(game, n)) return true;
+    if (n != played && LoadStage(game, played)) return true;
+    UnloadStage(game);
+    return false;
 }
 
 // The stopped situation: no loop, the arm hidden, Start and the options available again.
@@ -67,13 +114,12 @@ void StageClear(Game& game)
     DrawStage(game);
     StopGame(game);
 
-    // A refused next stage leaves this one loaded and drawn; LoadStage has said why.
     const std::optional<std::int32_t> cleared = TextToLong(game.Ui.Stage.Text);
     if (!cleared) return;
     if (*cleared == game.Stage.StageCount) {
         AllStagesClear(game);
     } else if (*cleared < std::numeric_limits<std::int32_t>::max()) {
-        LoadStage(game, *cleared + 1);
+        LoadStageOrReplayed(game, *cleared + 1, *cleared);
     }
 }
 
@@ -81,7 +127,8 @@ void AllStagesClear(Game& game)
 {
     if (game.Ui.Menus.mnuBGM.Checked) game.Sound.PlayJingle("Allclear.mid");
     game.Ports.Messages.Show("All Stage Clear!");
-    LoadStage(game, 1);
+    const std::int32_t cleared = TextToLong(game.Ui.Stage.Text).value_or(1);
+    LoadStageOrReplayed(game, 1, cleared);
     // Also when stage 1 was refused: this ends the jingle, which LoadStage did not get to stop.
     if (game.Ui.Menus.mnuBGM.Checked) game.Sound.SwitchMusic(StageMusicFile(game.Stage.BgmNumber));
 }
@@ -96,11 +143,15 @@ void GameOver(Game& game)
     game.Ports.Messages.Show("GemeOver!");
 
     // The stage just lost is loaded again from its files: its items are back.
-    if (const auto stage = TextToLong(ui.Stage.Text)) LoadStage(game, *stage);
+    bool nothingToStart = false;
+    if (const auto stage = TextToLong(ui.Stage.Text)) {
+        nothingToStart = !LoadStageOrReplayed(game, *stage, *stage);
+    }
     ui.RemnantTime.ForeColor = TimeResetColour;
     game.Play.StopLoop = true;
 
     ShowReadySituation(ui);
+    if (nothingToStart) menus.mnuStart.Enabled = false;
     // The stage's music is ready again, silent until Start.
     if (menus.mnuBGM.Checked) game.Sound.SwitchMusic(StageMusicFile(game.Stage.BgmNumber));
     // IsDead stays true until the next Start.

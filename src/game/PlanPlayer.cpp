@@ -1,5 +1,6 @@
 #include "game/PlanPlayer.h"
 
+#include "game/Commands.h"
 #include "game/Game.h"
 
 namespace rotavex {
@@ -28,9 +29,16 @@ void PlanPlayer::AfterFrame(Game& game, FrameResult result)
 
 void PlanPlayer::Finish(Game& game)
 {
-    // After a crash the game ignores key releases, as it does for a player's.
     ChangeHeldKeys(game, HeldKeysOf(game), 0);
     m_done = true;
+}
+
+void StartPlan(Game& game, PlanPlayer& player)
+{
+    Start(game);
+    game.Replaying = true;
+    game.Observer = &player;
+    player.BeforeFirstFrame(game);
 }
 
 } // namespace rotavex

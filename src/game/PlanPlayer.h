@@ -36,4 +36,8 @@ private:
     bool m_done = false;
 };
 
+// Starts the loaded stage as the Start command does, with the player's keys for its frames: a
+// replay, which never stores a high score. The player must outlive the game's loop.
+void StartPlan(Game& game, PlanPlayer& player);
+
 } // namespace rotavex

@@ -10,8 +10,8 @@ namespace rotavex {
 
 namespace {
 
-// Keys act neither while dying nor while paused, and only in keyboard mode; a key released
-// then stays held.
+// Key presses act neither while dying nor while paused, and only in keyboard mode. A release
+// always ends its key's hold, or the next keyboard game would steer by itself.
 bool KeysIgnored(const Game& game)
 {
     const MenuState& menus = game.Ui.Menus;
@@ -61,7 +61,6 @@ void OnKeyDown(Game& game, int keyCode)
 
 void OnKeyUp(Game& game, int keyCode)
 {
-    if (KeysIgnored(game)) return;
     PlayState& play = game.Play;
     switch (keyCode) {
     case KeyLeft: play.LeftHeld = false; break;

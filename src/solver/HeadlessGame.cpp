@@ -3,6 +3,7 @@
 #include "game/Commands.h"
 #include "game/StartUp.h"
 #include "stages/StageLoading.h"
+#include "support/TextDecoding.h"
 
 #include <filesystem>
 
@@ -45,8 +46,9 @@ std::optional<std::string> HeadlessGame::Prepare(const std::string& setPath, std
     messages.clear();
     if (!LoadStageSet(game, setPath)) return lastMessage("The stage set cannot be loaded.");
     if (stage < 1 || stage > game.Stage.StageCount) {
-        return "The stage set \"" + setPath + "\" has no stage " + std::to_string(stage) +
-               ": its stages are 1 to " + std::to_string(game.Stage.StageCount) + ".";
+        return "The stage set \"" + DecodeToUtf8(setPath) + "\" has no stage " +
+               std::to_string(stage) + ": its stages are 1 to " +
+               std::to_string(game.Stage.StageCount) + ".";
     }
     if (stage != 1 && !LoadStage(game, stage)) {
         return lastMessage("Stage " + std::to_string(stage) + " cannot be loaded.");

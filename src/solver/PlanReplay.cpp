@@ -46,10 +46,7 @@ ReplayResult ReplayHeadless(const std::string& setPath, const Plan& plan)
     }
     Game& game = headless.G();
     GoalWatcher watcher(plan, result);
-    game.Observer = &watcher;
-
-    Start(game);
-    watcher.BeforeFirstFrame(game);
+    StartPlan(game, watcher);
     OnTmrMain(game);
     game.Observer = nullptr;
 

@@ -43,25 +43,6 @@ std::string RefusalMessage(std::int32_t n, const std::string& setPath, const std
            "\" cannot be loaded: " + problem + ".";
 }
 
-// A whole-number key of the stage's section. On failure returns nothing and sets problem.
-std::optional<std::int32_t> ReadNumber(std::string_view key, const std::string& value,
-                                       std::string& problem)
-{
-    const std::string quotedKey = "\"" + std::string(key) + "\"";
-    if (value.empty()) {
-        problem = "it has no " + quotedKey + " value";
-        return std::nullopt;
-    }
-    if (const std::optional<std::int32_t> number = TextToLong(value)) return number;
-    if (const std::optional<double> number = TextToDouble(value)) {
-        problem = "its " + quotedKey + " value " + value +
-                  (*number > 0 ? " is too large" : " is too small");
-    } else {
-        problem = "its " + quotedKey + " value \"" + DecodeToUtf8(value) + "\" is not a number";
-    }
-    return std::nullopt;
-}
-
 // Reads stage n's keys in the order the set file lists them and its map file. Returns the
 // problem that makes the stage unusable, or the empty text.
 std::string ReadStage(Game& game, std::int32_t n, StageCandidate& stage)
@@ -83,19 +64,19 @@ std::string ReadStage(Game& game, std::int32_t n, StageCandidate& stage)
     const std::string bgmText = read("BGM");
 
     std::string problem;
-    const std::optional<std::int32_t> time = ReadNumber("Time", timeText, problem);
+    const std::optional<std::int32_t> time = ReadWholeNumber("Time", timeText, problem);
     if (!time) return problem;
     if (*time > LargestStageTime) return "its \"Time\" value " + timeText + " is too large";
     if (*time < SmallestStageTime) return "its \"Time\" value " + timeText + " is too small";
     stage.StageTime = *time;
 
-    const std::optional<std::int32_t> radius = ReadNumber("Radius", radiusText, problem);
+    const std::optional<std::int32_t> radius = ReadWholeNumber("Radius", radiusText, problem);
     if (!radius) return problem;
     // The arm's length divides the turning arithmetic; an arm of no length cannot be played.
     if (*radius <= 0) return "its \"Radius\" value " + radiusText + " is not greater than 0";
     stage.StartRadius = *radius;
 
-    const std::optional<std::int32_t> bgm = ReadNumber("BGM", bgmText, problem);
+    const std::optional<std::int32_t> bgm = ReadWholeNumber("BGM", bgmText, problem);
     if (!bgm) return problem;
     stage.BgmNumber = *bgm;
 

@@ -1,6 +1,8 @@
 #include "stages/StageSetFile.h"
 
 #include "platform/PrivateProfile.h"
+#include "support/Convert.h"
+#include "support/TextDecoding.h"
 #include "support/TextHelpers.h"
 
 namespace rotavex {
@@ -23,6 +25,24 @@ std::int32_t WriteINI(ProfileFiles& files, const std::string& fileName, std::str
                       std::string_view key, std::string_view value, std::string* failureReason)
 {
     return files.Write(fileName, section, key, value, failureReason) ? 1 : 0;
+}
+
+std::optional<std::int32_t> ReadWholeNumber(std::string_view key, const std::string& value,
+                                            std::string& problem)
+{
+    const std::string quotedKey = "\"" + std::string(key) + "\"";
+    if (value.empty()) {
+        problem = "it has no " + quotedKey + " value";
+        return std::nullopt;
+    }
+    if (const std::optional<std::int32_t> number = TextToLong(value)) return number;
+    if (const std::optional<double> number = TextToDouble(value)) {
+        problem = "its " + quotedKey + " value " + value +
+                  (*number > 0 ? " is too large" : " is too small");
+    } else {
+        problem = "its " + quotedKey + " value \"" + DecodeToUtf8(value) + "\" is not a number";
+    }
+    return std::nullopt;
 }
 
 } // namespace rotavex

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,5 +17,11 @@ std::string GetINI(ProfileFiles& files, const std::string& fileName, std::string
 std::int32_t WriteINI(ProfileFiles& files, const std::string& fileName, std::string_view section,
                       std::string_view key, std::string_view value,
                       std::string* failureReason = nullptr);
+
+// The whole-number value of key as read from a set: nothing when it is empty, not a number or
+// beyond 32 bits, with the reason in problem ("it has no "Time" value", "its "Time" value
+// 3000000000 is too large", "its "Time" value "x" is not a number").
+std::optional<std::int32_t> ReadWholeNumber(std::string_view key, const std::string& value,
+                                            std::string& problem);
 
 } // namespace rotavex

@@ -24,9 +24,7 @@ bool StartReplay(GameScreen& screen, PlanPlayer& player)
         ChooseDifficulty(game, plan.Difficulty);
         // Loaded again at this difficulty, as the solver played it.
         if (!LoadStage(game, plan.Stage)) return;
-        Start(game);
-        player.BeforeFirstFrame(game);
-        game.Observer = &player;
+        StartPlan(game, player);
         started = true;
     });
     return started;

@@ -180,6 +180,8 @@ TEST_F(Commands, UnusableStageSetIsRefusedWithoutChangingAnything)
         {"word.sts", "[StageSet]\r\nStages=many\r\n",
          "its \"Stages\" value \"many\" is not a number"},
         {"zero.sts", "[StageSet]\r\nStages=0\r\n", "its \"Stages\" value 0 is less than 1"},
+        {"huge.sts", "[StageSet]\r\nStages=2147483648\r\n",
+         "its \"Stages\" value 2147483648 is too large"},
         {"nostage1.sts", "[StageSet]\r\nStages=1\r\n", "the stage set has no section [Stage1]"},
     };
     std::filesystem::create_directory(Dir.Path() + "folder.sts");
@@ -199,6 +201,18 @@ TEST_F(Commands, UnusableStageSetIsRefusedWithoutChangingAnything)
         EXPECT_EQ(G.Ui.StageName.Text, "One");
         EXPECT_TRUE(Music.Commands.empty());
     }
+}
+
+// Folder names made on a Japanese system are Shift-JIS bytes; every message shows them decoded.
+TEST_F(Commands, RefusedSetNamesAShiftJisFolderReadably)
+{
+    // ステージ in Shift-JIS.
+    const std::string path =
+        Dir.Write("\x83\x58\x83\x65\x81\x5b\x83\x57/set.sts", "[StageSet]\r\nStages=x\r\n");
+    EXPECT_FALSE(LoadStageSet(G, path));
+    ASSERT_EQ(Messages.Texts.size(), 1u);
+    EXPECT_NE(Messages.Texts[0].find(Dir.Path() + "ステージ/set.sts"), std::string::npos)
+        << Messages.Texts[0];
 }
 
 TEST_F(Commands, LoadDuringPlayEnablesStartBesidePauseAndAbort)

@@ -3,7 +3,9 @@
 
 #include "game/FrameLoop.h"
 #include "game/Options.h"
+#include "game/PlanPlayer.h"
 #include "game/PlayerInput.h"
+#include "stages/StageLoading.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +32,30 @@ TEST_F(GamePlay, ArmTurningInPlaceClearsTheFirstStage)
     EXPECT_TRUE(G.Ui.Menus.mnuStart.Enabled);
     EXPECT_TRUE(Cursor.Visible);
     EXPECT_EQ(Effects.Paths, (Texts{Dir.Path() + "Start.WAV", Dir.Path() + "Clear.WAV"}));
+}
+
+// A plan's replay plays the stage as the player would, but stores no high score.
+TEST_F(GamePlay, ReplayClearsTheStageWithoutStoringAHighScore)
+{
+    Load();
+    const std::string before = Dir.Read("set.sts");
+    Plan plan;
+    plan.SetFileName = "set.sts";
+    plan.Frames.assign(4, 0); // the arm turning in place reaches the goal in frame 4
+    plan.Score = 97;
+    PlanPlayer player(plan);
+    StartPlan(G, player);
+    OnTmrMain(G);
+    EXPECT_EQ(Messages.Texts, Texts{"Congratulations!"});
+    EXPECT_EQ(Dir.Read("set.sts"), before);
+    EXPECT_EQ(G.Ui.Stage.Text, "2");
+
+    // The player's own game afterwards stores again.
+    LoadStage(G, 1);
+    Messages.Texts.clear();
+    Start(G);
+    OnTmrMain(G);
+    EXPECT_EQ(Messages.Texts, (Texts{"Congratulations!", "You Got HighScore!!!"}));
 }
 
 TEST_F(GamePlay, CrashReloadsTheSameStageWithItsItemsBack)

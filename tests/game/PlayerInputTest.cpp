@@ -63,7 +63,7 @@ TEST_F(Input, LengthKeysChangeTheArmAroundTheTip)
     EXPECT_TRUE(G.Play.ShrinkHeld);
 }
 
-TEST_F(Input, KeysAreIgnoredWhileDeadPausedOrInMouseMode)
+TEST_F(Input, PressesAreIgnoredWhileDeadPausedOrInMouseModeButReleasesEndTheHold)
 {
     struct Case {
         const char* What;
@@ -82,7 +82,8 @@ TEST_F(Input, KeysAreIgnoredWhileDeadPausedOrInMouseMode)
         OnKeyUp(G, KeyLeft);
         EXPECT_EQ(G.Play.PivotX, 200);
         EXPECT_FALSE(G.Play.RightHeld);
-        EXPECT_TRUE(G.Play.LeftHeld); // a release that is ignored leaves the key held
+        // A key released meanwhile would otherwise steer the next keyboard game by itself.
+        EXPECT_FALSE(G.Play.LeftHeld);
     }
 }
 

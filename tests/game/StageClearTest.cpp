@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 namespace rotavex {
 namespace {
 
@@ -284,6 +287,92 @@ TEST_F(StageClearTest, RefusedNextStageLeavesTheClearedStageLoaded)
     EXPECT_TRUE(g.Ui.Menus.mnuStart.Enabled);
     // Redrawn: the pivot is back on the cleared stage's start cell.
     EXPECT_EQ(std::pair(g.Play.PivotX, g.Play.PivotY), std::pair(104 + 25, 25));
+}
+
+// After a clear whose next stage is refused, the cleared stage is loaded afresh: its panel shows
+// the high score just stored, so a lower score in the next game is no high score.
+TEST_F(StageClearTest, RefusedNextStageReloadsTheClearedStageWithItsNewHighScore)
+{
+    // The set promises three stages but has sections for two.
+    WriteSet({Stage({{"FileName", "map1.txt"}}), Stage({{"FileName", "map2.txt"}})});
+    PlayStage(2, "392");
+    g.Ui.RemnantTime.Text = "37";
+    StageClear(g);
+    EXPECT_EQ(StoredHighScore(2), "392");
+    EXPECT_EQ(g.Ui.HighScore.Text, "392");
+    EXPECT_EQ(g.Ui.Score.Text, "0");
+    EXPECT_EQ(g.Ui.RemnantTime.Text, "100");
+    EXPECT_EQ(std::pair(g.Play.PivotX, g.Play.PivotY), std::pair(104 + 25, 25));
+
+    // The next game on it, as Start leaves the panel.
+    f.Messages.Texts.clear();
+    g.Ui.Score.Text = "188";
+    StageClear(g);
+    EXPECT_EQ(std::count(f.Messages.Texts.begin(), f.Messages.Texts.end(), GotHighScore), 0);
+    EXPECT_EQ(StoredHighScore(2), "392");
+}
+
+// When the stage just played cannot be loaded again either (its files changed meanwhile), there
+// is no stage left to start: the panel is as before any set was loaded.
+TEST_F(StageClearTest, StageThatCannotBeLoadedAgainLeavesNothingToStart)
+{
+    const auto expectNothingToStart = [this] {
+        EXPECT_FALSE(g.Ui.Menus.mnuStart.Enabled);
+        EXPECT_EQ(g.Ui.StageName.Text, "未読み込み");
+        EXPECT_EQ(g.Ui.Stage.Text, "");
+        EXPECT_EQ(g.Ui.HighScore.Text, "0");
+        EXPECT_EQ(g.Ui.Score.Text, "0");
+        EXPECT_EQ(g.Ui.RemnantTime.Text, "0");
+        EXPECT_EQ(g.Stage.BlockSize, 0);
+        EXPECT_EQ(g.Stage.StageSetPath, "");
+    };
+    {
+        SCOPED_TRACE("stage clear");
+        WriteSet({Stage({{"FileName", "map1.txt"}}), Stage({{"FileName", "gone.txt"}})});
+        f.WriteFile("gone.txt", MapText(LargeBlockSize, {{2, 2, '8'}}));
+        PlayStage(2, "0");
+        std::filesystem::remove(f.Dir.Path() + "gone.txt");
+        StageClear(g);
+        ASSERT_EQ(f.Messages.Texts.size(), 3u); // the clear and both refusals
+        EXPECT_NE(f.Messages.Texts[1].find("Stage 3 "), std::string::npos);
+        EXPECT_NE(f.Messages.Texts[2].find("Stage 2 "), std::string::npos);
+        expectNothingToStart();
+    }
+    {
+        SCOPED_TRACE("game over");
+        WriteSet({Stage({{"FileName", "gone.txt"}})}, 1);
+        f.WriteFile("gone.txt", MapText(LargeBlockSize, {{2, 2, '8'}}));
+        PlayStage(1, "10");
+        std::filesystem::remove(f.Dir.Path() + "gone.txt");
+        GameOver(g);
+        ASSERT_EQ(f.Messages.Texts.size(), 2u);
+        EXPECT_EQ(f.Messages.Texts[0], "GemeOver!");
+        EXPECT_NE(f.Messages.Texts[1].find("Stage 1 "), std::string::npos);
+        expectNothingToStart();
+    }
+}
+
+// Two games on one set: each compares with what the file holds when it writes, not with what
+// it read when its stage was loaded.
+TEST_F(StageClearTest, BetterScoreStoredMeanwhileByAnotherGameIsKept)
+{
+    testing::GameFixture other;
+    testing::UseStageSet(other.G, m_setPath, 3);
+    ASSERT_TRUE(LoadStage(other.G, 1));
+    PlayStage(1, "192"); // this game's panel says 50
+    other.G.Ui.Score.Text = "392";
+    StageClear(other.G);
+    ASSERT_EQ(StoredHighScore(1), "392");
+
+    StageClear(g);
+    EXPECT_EQ(f.Messages.Texts, std::vector<std::string>{Congratulations});
+    EXPECT_EQ(StoredHighScore(1), "392");
+
+    // A score that beats both is stored.
+    PlayStage(1, "400");
+    StageClear(g);
+    EXPECT_EQ(f.Messages.Texts, (std::vector<std::string>{Congratulations, GotHighScore}));
+    EXPECT_EQ(StoredHighScore(1), "400");
 }
 
 } // namespace

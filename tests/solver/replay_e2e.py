@@ -4,9 +4,9 @@
 Usage: replay_e2e.py ROTAVEX ROTAVEX_SOLVE
 
 Solves a small stage with rotavex-solve, then plays the plan with 'rotavex --replay' while
-arrow keys are sent to the window (they must be ignored), and checks that the stage is cleared
-with the plan's score: the "Congratulations!" and "You Got HighScore!!!" boxes come and the
-score is written as the stage's high score. Uses the window test's helpers.
+arrow keys are sent to the window (they must be ignored), and checks that the stage is cleared:
+the "Congratulations!" and "All Stage Clear!" boxes come, and a replay, beating the stored high
+score though it does, neither announces nor writes one. Uses the window test's helpers.
 """
 import os
 import re
@@ -15,6 +15,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import window_e2e as e2e  # noqa: E402
@@ -32,6 +33,8 @@ def main():
     display = None
     try:
         set_path = e2e.write_set(work, "Replay", [("replay.map", CELLS, TIME)])
+        with open(set_path, newline="") as f:
+            set_text = f.read()
         solved = subprocess.run([solver, "--max-seconds", "5", "--out", work, set_path],
                                 capture_output=True, text=True, timeout=120)
         e2e.check(solved.returncode == 0, f"rotavex-solve failed:\n{solved.stdout}{solved.stderr}")
@@ -39,6 +42,7 @@ def main():
         with open(plan_path) as f:
             plan = f.read()
         score = int(re.search(r"^score: (-?\d+)$", plan, re.M).group(1))
+        e2e.check(score > 0, f"the plan should beat the stored high score 0:\n{plan}")
         frames = int(re.search(r"^frames: (\d+)$", plan, re.M).group(1))
         e2e.check(any(line not in ("-", "") for line in plan.split("---\n")[1].splitlines()),
                   "the plan should hold keys")
@@ -54,14 +58,15 @@ def main():
                 game.key(main_window, "Left", "Up", "z")
             # At 10 frames a second the plan takes frames / 10 seconds.
             game.box(timeout=frames / 10 + 15)
-            # "Congratulations!", "You Got HighScore!!!" and, the set's one stage being its
-            # last, "All Stage Clear!".
-            for _ in range(3):
+            # "Congratulations!" and, the set's one stage being its last, "All Stage Clear!".
+            for _ in range(2):
                 game.answer_box()
+            time.sleep(1)
+            e2e.check(not [w for w in game.windows("^Rotavex$") if w != main_window],
+                      "a replay announced a high score")
             with open(set_path, newline="") as f:
                 text = f.read()
-            e2e.check(f"HighScore={score}\r\n" in text,
-                      f"the replay should have scored {score}:\n{text}")
+            e2e.check(text == set_text, f"the replay changed the stage set:\n{text}")
             game.key(main_window, "ctrl+q")
             e2e.check(game.exit_code() == 0, "Quit did not exit with 0")
         finally:

@@ -7,6 +7,7 @@
 #include "platform/SequencerDevice.h"
 #include "platform/WavEffectPlayer.h"
 #include "support/UpdateCheckerRegistration.h"
+#include "ui/CommandLine.h"
 #include "ui/GameScreen.h"
 #include "ui/Replay.h"
 
@@ -31,24 +32,43 @@ void PreferX11OnWayland()
         qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
+// Prints what the command line asks for instead of a game, and gives the exit code.
+int Answer(const rotavex::CommandLine& line)
+{
+    const QByteArray text = line.Text.toLocal8Bit();
+    const bool refused = line.Action == rotavex::CommandAction::Refuse;
+    std::fputs(text.constData(), refused ? stderr : stdout);
+    return refused ? 2 : 0;
+}
+
+void DescribeApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("rotavex"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ROTAVEX_VERSION));
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    // --help and --version are answered without a window system, so they work with no display.
+    if (rotavex::AsksForHelpOrVersion(argc, argv)) {
+        QCoreApplication core(argc, argv);
+        DescribeApplication();
+        return Answer(rotavex::ParseCommandLine(QCoreApplication::arguments()));
+    }
+
     PreferX11OnWayland();
     QApplication app(argc, argv); // takes Qt's own options out of argv
+    DescribeApplication();
+    const rotavex::CommandLine line = rotavex::ParseCommandLine(QCoreApplication::arguments());
+    if (line.Action != rotavex::CommandAction::Run) return Answer(line);
 
-    // rotavex --replay PLAN STAGESET.sts plays a plan of rotavex-solve in the window.
-    const bool replay = argc == 4 && std::string(argv[1]) == "--replay";
-    if (argc > 2 && !replay) {
-        std::fprintf(stderr, "usage: rotavex [STAGESET.sts]\n"
-                             "       rotavex --replay PLAN STAGESET.sts\n");
-        return 2;
-    }
     std::optional<rotavex::PlanPlayer> player;
-    if (replay) {
+    if (!line.Plan.isEmpty()) {
         std::string problem;
-        std::optional<rotavex::Plan> plan = rotavex::ReadPlanFile(argv[2], problem);
+        std::optional<rotavex::Plan> plan =
+            rotavex::ReadPlanFile(QFile::encodeName(line.Plan).toStdString(), problem);
         if (!plan) {
             std::fprintf(stderr, "rotavex: %s\n", problem.c_str());
             return 2;
@@ -57,8 +77,8 @@ int main(int argc, char* argv[])
     }
     // The start-up makes the program directory the current one: settle a relative path first.
     std::string stageSet;
-    if (argc >= 2) {
-        const char* path = argv[argc - 1];
+    if (!line.StageSet.isEmpty()) {
+        const std::string path = QFile::encodeName(line.StageSet).toStdString();
         std::error_code ignored;
         stageSet = std::filesystem::absolute(path, ignored).string();
         if (stageSet.empty()) stageSet = path;

@@ -1,0 +1,84 @@
+#include "ui/CommandLine.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstring>
+
+namespace rotavex {
+
+namespace {
+
+const QString Usage =
+    QStringLiteral("usage: rotavex [--lang en|ja] [--replay PLAN] [STAGESET.sts]\n"
+                   "       rotavex --help | --version\n");
+
+} // namespace
+
+CommandLine ParseCommandLine(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "An arcade maze game: steer a turning arm through the mazes of a stage set."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption language(QStringLiteral("lang"),
+                                      QStringLiteral("The language of menus and panel for this "
+                                                     "run: en (English) or ja (Japanese)."),
+                                      QStringLiteral("en|ja"));
+    const QCommandLineOption replay(QStringLiteral("replay"),
+                                    QStringLiteral("Plays a plan written by rotavex-solve on its "
+                                                   "stage of STAGESET.sts in the window."),
+                                    QStringLiteral("PLAN"));
+    parser.addOption(language);
+    parser.addOption(replay);
+    parser.addPositionalArgument(QStringLiteral("STAGESET.sts"),
+                                 QStringLiteral("The stage set to load at start-up."));
+
+    CommandLine line;
+    const auto refuse = [&line](const QString& problem) {
+        line.Action = CommandAction::Refuse;
+        line.Text = QStringLiteral("rotavex: ") + problem + QStringLiteral("\n") + Usage;
+        return line;
+    };
+    if (!parser.parse(arguments)) return refuse(parser.errorText());
+    if (parser.isSet(help)) {
+        line.Action = CommandAction::Help;
+        line.Text = parser.helpText();
+        return line;
+    }
+    if (parser.isSet(version)) {
+        line.Action = CommandAction::Version;
+        line.Text = QStringLiteral("rotavex ") + QCoreApplication::applicationVersion() +
+                    QStringLiteral("\n");
+        return line;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1) return refuse(QStringLiteral("only one stage set can be given"));
+    if (!positional.isEmpty()) line.StageSet = positional.first();
+    if (parser.isSet(language)) {
+        line.Language = parser.value(language);
+        if (line.Language != QStringLiteral("en") && line.Language != QStringLiteral("ja"))
+            return refuse(QStringLiteral("--lang takes en or ja, not \"%1\"").arg(line.Language));
+    }
+    if (parser.isSet(replay)) {
+        line.Plan = parser.value(replay);
+        if (line.StageSet.isEmpty())
+            return refuse(QStringLiteral("--replay needs the plan's stage set"));
+    }
+    return line;
+}
+
+bool AsksForHelpOrVersion(int argc, const char* const* argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (std::strcmp(argument, "--") == 0) return false;
+        for (const char* option : {"-h", "--help", "-?", "-v", "--version"}) {
+            if (std::strcmp(argument, option) == 0) return true;
+        }
+    }
+    return false;
+}
+
+} // namespace rotavex

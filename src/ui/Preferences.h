@@ -1,0 +1,31 @@
+// Our own choices, remembered between runs: zoom, full screen and language. The game's options
+// (input mode, music, effects, difficulty, frame rate) never are: they start at their defaults.
+#pragma once
+
+#include <QString>
+
+namespace rotavex {
+
+struct Preferences {
+    int Zoom = 1; // the client area drawn at 1x to 4x
+    bool FullScreen = false;
+    QString Language = QStringLiteral("ja"); // "ja" or "en"
+
+    friend bool operator==(const Preferences&, const Preferences&) = default;
+};
+
+inline constexpr int SmallestZoom = 1;
+inline constexpr int LargestZoom = 4;
+
+// $XDG_CONFIG_HOME/rotavex/rotavex.conf, with ~/.config when XDG_CONFIG_HOME is unset, empty or
+// not absolute.
+QString PreferencesPath();
+
+// The preferences in the file, each value it lacks or cannot use at its default: a damaged or
+// unreadable file never stops the game.
+Preferences LoadPreferences();
+// Writes them (QSettings, INI format). A file that cannot be written is left as it is, and the
+// game goes on with the choices it has.
+void SavePreferences(const Preferences& preferences);
+
+} // namespace rotavex

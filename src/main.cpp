@@ -9,6 +9,7 @@
 #include "support/UpdateCheckerRegistration.h"
 #include "ui/CommandLine.h"
 #include "ui/GameScreen.h"
+#include "ui/Preferences.h"
 #include "ui/Replay.h"
 
 #include <QApplication>
@@ -96,8 +97,14 @@ int main(int argc, char* argv[])
     const QString executable = QCoreApplication::applicationFilePath();
     rotavex::RegisterWithUpdateChecker(QFile::encodeName(executable).toStdString());
     const QString programDir = QFileInfo(executable).canonicalPath();
+    // The window's own choices first, so that it is centred at its size.
+    const rotavex::Preferences preferences = rotavex::LoadPreferences();
+    screen.SetZoom(preferences.Zoom);
     screen.RunStartUp(QFile::encodeName(programDir).toStdString());
-    screen.show();
+    if (preferences.FullScreen)
+        screen.SetFullScreen(true);
+    else
+        screen.show();
 
     if (!stageSet.empty()) {
         // Once the window is up, as if the set had been chosen in the open dialog.

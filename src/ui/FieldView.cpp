@@ -2,7 +2,10 @@
 
 #include "game/Game.h"
 
+#include <QPaintEvent>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace rotavex {
 
@@ -51,10 +54,11 @@ bool FieldView::Shown::operator==(const Shown& other) const
     return true;
 }
 
-FieldView::FieldView(const Game& game, QWidget* parent) : QWidget(parent), m_game(game)
+FieldView::FieldView(const Game& game, QWidget* parent)
+    : QWidget(parent), m_game(game), m_frame(ClientWidth, ClientHeight, QImage::Format_RGB32)
 {
-    setFixedSize(ClientWidth, ClientHeight);
-    setAttribute(Qt::WA_OpaquePaintEvent); // the surface covers every pixel
+    setAttribute(Qt::WA_OpaquePaintEvent); // the surface, or black around it, covers every pixel
+    Arrange();
 }
 
 FieldView::Shown FieldView::Current() const
@@ -65,21 +69,88 @@ FieldView::Shown FieldView::Current() const
             ui.LinesVisible};
 }
 
-void FieldView::Refresh()
+void FieldView::Refresh(bool labelsChanged)
 {
-    if (!(Current() == m_painted)) update();
+    // Drawn directly, the labels repaint themselves.
+    if (!(Current() == m_painted) || (labelsChanged && Scaled())) update();
 }
 
-void FieldView::paintEvent(QPaintEvent*)
+void FieldView::SetZoom(int zoom)
+{
+    if (zoom == m_zoom) return;
+    m_zoom = zoom;
+    Arrange();
+}
+
+void FieldView::SetFullScreen(bool fullScreen)
+{
+    if (fullScreen == m_fullScreen) return;
+    m_fullScreen = fullScreen;
+    Arrange();
+}
+
+int FieldView::Factor() const
+{
+    if (!m_fullScreen) return m_zoom;
+    return std::max(1, std::min(width() / ClientWidth, height() / ClientHeight));
+}
+
+QRect FieldView::ClientRect() const
+{
+    const int factor = Factor();
+    const QSize size(ClientWidth * factor, ClientHeight * factor);
+    if (!m_fullScreen) return {QPoint(0, 0), size};
+    return {QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size};
+}
+
+void FieldView::Arrange()
+{
+    if (m_fullScreen) {
+        setMinimumSize(ClientWidth, ClientHeight);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    } else {
+        setFixedSize(ClientWidth * m_zoom, ClientHeight * m_zoom);
+    }
+    // Scaled, the labels are drawn into the 1x picture instead of showing themselves.
+    for (QWidget* label : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        label->setVisible(!Scaled());
+    update();
+}
+
+void FieldView::resizeEvent(QResizeEvent*)
+{
+    if (m_fullScreen) update();
+}
+
+void FieldView::PaintClient(QPainter& painter)
 {
     m_painted = Current();
-    QPainter painter(this);
     painter.drawImage(0, 0, m_game.Surface);
     if (!m_painted.LinesVisible) return;
     // Bottom to top: the tip dot, the trail from oldest to newest, the arm over all of them.
     for (int i = 4; i >= 0; --i)
         PaintLine(painter, m_painted.Lines[static_cast<std::size_t>(i)],
                   LineStyles[static_cast<std::size_t>(i)]);
+}
+
+void FieldView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    if (!Scaled()) {
+        PaintClient(painter);
+        return;
+    }
+    {
+        QPainter frame(&m_frame);
+        PaintClient(frame);
+    }
+    // The labels over the picture as they would paint themselves: no background of their own.
+    for (QWidget* label : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        label->render(&m_frame, label->pos(), QRegion(), QWidget::DrawChildren);
+    const QRect client = ClientRect();
+    for (const QRect& outside : QRegion(event->rect()) - client)
+        painter.fillRect(outside, Qt::black);
+    painter.drawImage(client, m_frame); // without smoothing: nearest neighbour
 }
 
 } // namespace rotavex

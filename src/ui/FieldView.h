@@ -1,8 +1,16 @@
-// The window's client area: the persistent drawing surface with the arm lines over it.
+// The window's client area: the persistent drawing surface with the arm lines over it, and the
+// panel labels as children.
+//
+// The client is laid out and drawn in client pixels, the game's unit. At a zoom of 2x to 4x its
+// 1x picture (surface, lines and labels) is drawn N times as large with nearest-neighbour
+// scaling, so cells stay crisp and a 1-pixel arm becomes N pixels; in full screen it takes the
+// largest whole factor that fits and is centred on black. At 1x in a window it paints itself
+// directly, as it always has.
 #pragma once
 
 #include "game/Controls.h"
 
+#include <QImage>
 #include <QWidget>
 
 #include <array>
@@ -15,11 +23,21 @@ class FieldView final : public QWidget {
 public:
     explicit FieldView(const Game& game, QWidget* parent = nullptr);
 
-    // Schedules a repaint when the surface or the lines changed since the last paint.
-    void Refresh();
+    // Schedules a repaint when the surface or the lines changed since the last paint, or, when
+    // the client is drawn scaled, when labelsChanged.
+    void Refresh(bool labelsChanged);
+
+    // The window's zoom, 1 to 4; in full screen the screen's size decides.
+    void SetZoom(int zoom);
+    int Zoom() const { return m_zoom; }
+    void SetFullScreen(bool fullScreen);
+    // The factor the client is drawn at now, and where, in this widget's pixels.
+    int Factor() const;
+    QRect ClientRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Shown {
@@ -29,9 +47,16 @@ private:
         bool operator==(const Shown&) const;
     };
     Shown Current() const;
+    bool Scaled() const { return m_zoom != 1 || m_fullScreen; }
+    void Arrange();
+    // The surface and the lines as the game holds them, in client pixels.
+    void PaintClient(QPainter& painter);
 
     const Game& m_game;
     Shown m_painted;
+    int m_zoom = 1;
+    bool m_fullScreen = false;
+    QImage m_frame; // the client at 1x, drawn anew for each scaled paint
 };
 
 } // namespace rotavex

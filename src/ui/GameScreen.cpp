@@ -8,13 +8,16 @@
 #include "ui/FieldView.h"
 #include "ui/HelpWindow.h"
 #include "ui/KeyCodes.h"
+#include "ui/Preferences.h"
 #include "ui/SidePanelPicture.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -55,12 +58,14 @@ const LabelSpec LabelSpecs[] = {
     {"RemnantTime", nullptr, &Controls::RemnantTime, {16, 264, 73, 17}, Right},
 };
 
-void SetTextColour(QLabel& label, QRgb colour)
+// True when the colour changed.
+bool SetTextColour(QLabel& label, QRgb colour)
 {
-    if (label.palette().color(QPalette::WindowText).rgb() == colour) return;
+    if (label.palette().color(QPalette::WindowText).rgb() == colour) return false;
     QPalette palette = label.palette();
     palette.setColor(QPalette::WindowText, QColor(colour));
     label.setPalette(palette);
+    return true;
 }
 
 } // namespace
@@ -93,6 +98,13 @@ GameScreen::GameScreen(const ScreenDevices& devices)
     m_tmrMain.setInterval(TimerIntervalMs);
     connect(&m_tmrMain, &QTimer::timeout, this,
             [this] { CallGame([this] { OnTmrMain(m_game); }); });
+
+    // Another application taking the focus pauses a live game; the game's own boxes, dialogs and
+    // help window keep the application active and do not.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state != Qt::ApplicationActive) PauseWhenLeft();
+            });
 
     // Key preview: every key of this window reaches the game before any widget sees it.
     QCoreApplication::instance()->installEventFilter(this);
@@ -215,6 +227,9 @@ void GameScreen::BuildMenus()
         item->setObjectName(QStringLiteral("mnuBlockColorChange%1").arg(i));
     }
 
+    options->addSeparator()->setObjectName(QStringLiteral("mnuHyphen5"));
+    BuildZoomMenu(options);
+
     QMenu* help = bar->addMenu(QStringLiteral("ヘルプ(&H)"));
     help->setObjectName(QStringLiteral("mnuHelp"));
     QAction* showHelp =
@@ -222,6 +237,85 @@ void GameScreen::BuildMenus()
     connect(showHelp, &QAction::triggered, this, &GameScreen::ShowHelp);
     OnTriggered(AddEntry(help, "mnuVersion", "バージョン情報(&V)", &M::mnuVersion, false),
                 ShowVersion);
+}
+
+void GameScreen::BuildZoomMenu(QMenu* options)
+{
+    // The window's own choice, not the game's: it is there whatever the game is doing.
+    QMenu* zoom = options->addMenu(QStringLiteral("拡大(&Z)"));
+    zoom->setObjectName(QStringLiteral("mnuZoomMenu"));
+    zoom->menuAction()->setObjectName(QStringLiteral("mnuZoom"));
+    auto* factors = new QActionGroup(zoom);
+    for (int factor = SmallestZoom; factor <= LargestZoom; ++factor) {
+        QAction* entry = zoom->addAction(QStringLiteral("%1x(&%1)").arg(factor));
+        entry->setObjectName(QStringLiteral("mnuZoom%1").arg(factor));
+        entry->setCheckable(true);
+        entry->setChecked(factor == m_field->Zoom());
+        factors->addAction(entry);
+        connect(entry, &QAction::triggered, this, [this, factor] {
+            SetZoom(factor);
+            RememberWindowChoices();
+        });
+    }
+    zoom->addSeparator();
+    m_fullScreenEntry = zoom->addAction(QStringLiteral("全画面(&F)"));
+    m_fullScreenEntry->setObjectName(QStringLiteral("mnuFullScreen"));
+    m_fullScreenEntry->setCheckable(true);
+    m_fullScreenEntry->setShortcut(Qt::Key_F11);
+    connect(m_fullScreenEntry, &QAction::triggered, this, [this](bool on) {
+        SetFullScreen(on);
+        RememberWindowChoices();
+    });
+}
+
+void GameScreen::SetZoom(int factor)
+{
+    factor = std::clamp(factor, SmallestZoom, LargestZoom);
+    m_field->SetZoom(factor);
+    if (auto* entry = findChild<QAction*>(QStringLiteral("mnuZoom%1").arg(factor)))
+        entry->setChecked(true);
+    if (!isFullScreen()) adjustSize();
+    FollowZoom();
+}
+
+void GameScreen::SetFullScreen(bool on)
+{
+    m_fullScreenEntry->setChecked(on);
+    if (on == isFullScreen()) return;
+    if (on) {
+        layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
+        m_field->SetFullScreen(true);
+        showFullScreen();
+    } else {
+        m_field->SetFullScreen(false);
+        showNormal();
+        layout()->setSizeConstraint(QLayout::SetFixedSize);
+        adjustSize();
+    }
+    FollowZoom();
+}
+
+void GameScreen::RememberWindowChoices() const
+{
+    Preferences preferences = LoadPreferences();
+    preferences.Zoom = m_field->Zoom();
+    preferences.FullScreen = m_fullScreenEntry->isChecked();
+    SavePreferences(preferences);
+}
+
+void GameScreen::FollowZoom()
+{
+    // Mouse mode counts client pixels: N screen pixels of motion are one at N x.
+    m_cursor.SetScale(m_field->Factor());
+    // A game in mouse mode holds the cursor at the window's centre, which has moved.
+    if (HoldsTheCursor()) CallGame([this] { CaptureCursor(m_game); });
+}
+
+void GameScreen::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    // Full screen decides its factor from the screen's size once the window has it.
+    if (isFullScreen()) FollowZoom();
 }
 
 void GameScreen::RunStartUp(const std::string& programDir)
@@ -254,18 +348,22 @@ void GameScreen::Present()
     const QString caption = QString::fromStdString(ui.Caption);
     if (windowTitle() != caption) setWindowTitle(caption);
 
+    bool labelsChanged = false;
     for (const auto& [field, label] : m_panelLabels) {
         const PanelLabel& shown = ui.*field;
         const QString text = QString::fromStdString(shown.Text);
-        if (label->text() != text) label->setText(text);
-        SetTextColour(*label, shown.ForeColor);
+        if (label->text() != text) {
+            label->setText(text);
+            labelsChanged = true;
+        }
+        labelsChanged = SetTextColour(*label, shown.ForeColor) || labelsChanged;
     }
     for (const auto& [entry, action] : m_entries) {
         const MenuEntry& state = ui.Menus.*entry;
         action->setEnabled(state.Enabled);
         if (action->isCheckable()) action->setChecked(state.Checked);
     }
-    m_field->Refresh();
+    m_field->Refresh(labelsChanged);
 
     if (ui.tmrMainArmed && !m_tmrMain.isActive())
         m_tmrMain.start();
@@ -286,12 +384,38 @@ void GameScreen::CallGame(Call&& call)
     Present();
 }
 
+bool GameScreen::HoldsTheCursor() const
+{
+    const MenuState& menus = m_game.Ui.Menus;
+    return menus.mnuMouse.Checked && menus.mnuPause.Enabled && !menus.mnuPause.Checked &&
+           !m_game.Closing;
+}
+
 int GameScreen::RunModal(QDialog& dialog)
 {
+    // With a box open the pointer is free; the game holds it again once the box is closed.
+    const bool held = HoldsTheCursor();
+    if (held) m_cursor.SetVisible(true);
     m_openModal = &dialog;
     const int result = dialog.exec();
     m_openModal = nullptr;
+    if (held && HoldsTheCursor()) m_cursor.SetVisible(false);
     return result;
+}
+
+void GameScreen::PauseWhenLeft()
+{
+    // A live game pauses as the Pause command would, which frees the cursor; the player
+    // resumes with F3.
+    const MenuState& menus = m_game.Ui.Menus;
+    if (m_game.Closing || !menus.mnuPause.Enabled || menus.mnuPause.Checked) return;
+    CallGame([this] { PauseOrResume(m_game); });
+}
+
+void GameScreen::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized()) PauseWhenLeft();
 }
 
 void GameScreen::ShowHelp()

@@ -58,8 +58,15 @@ public:
     // Runs a modal dialog of the game over this window; a close of the window meanwhile ends it.
     int RunModal(QDialog& dialog);
 
+    // The client area drawn at 1x to 4x, and full screen at the largest factor that fits. The
+    // zoom menu's entries call these and remember the choice.
+    void SetZoom(int factor);
+    void SetFullScreen(bool on);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -75,6 +82,14 @@ private:
                       const QKeySequence& shortcut = {});
     template <class Call>
     void OnTriggered(QAction* action, Call&& call);
+    void BuildZoomMenu(QMenu* options);
+    // True while a live game in mouse mode holds the cursor at the window's centre.
+    bool HoldsTheCursor() const;
+    // Rotavex lost the focus to another application, or the window was minimised.
+    void PauseWhenLeft();
+    void RememberWindowChoices() const;
+    // The cursor's scale and the held cursor follow a changed zoom.
+    void FollowZoom();
     void ShowHelp();
     // Key and mouse events of the window, for the game's input handlers.
     void HandleInput(QEvent* event);
@@ -86,6 +101,7 @@ private:
     Game m_game;
 
     FieldView* m_field = nullptr;
+    QAction* m_fullScreenEntry = nullptr;
     std::vector<std::pair<PanelLabel Controls::*, QLabel*>> m_panelLabels;
     std::vector<std::pair<MenuEntry MenuState::*, QAction*>> m_entries;
     QTimer m_tmrMain;

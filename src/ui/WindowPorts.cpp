@@ -56,15 +56,32 @@ QtCursor::~QtCursor()
     if (m_hidden) QGuiApplication::restoreOverrideCursor();
 }
 
+namespace {
+
+// a / b rounded down, also for negative a (screens left of or above the primary one).
+int FloorDiv(int a, int b)
+{
+    return a / b - (a % b < 0 ? 1 : 0);
+}
+
+} // namespace
+
 ScreenPoint QtCursor::GetPos()
 {
     const QPoint pos = QCursor::pos();
-    return {pos.x(), pos.y()};
+    if (m_scale == 1) return {pos.x(), pos.y()};
+    const ScreenPoint scaled{FloorDiv(pos.x(), m_scale), FloorDiv(pos.y(), m_scale)};
+    m_phase = pos - QPoint(scaled.x * m_scale, scaled.y * m_scale);
+    return scaled;
 }
 
 void QtCursor::SetPos(ScreenPoint point)
 {
-    QCursor::setPos(point.x, point.y);
+    if (m_scale == 1) {
+        QCursor::setPos(point.x, point.y);
+        return;
+    }
+    QCursor::setPos(point.x * m_scale + m_phase.x(), point.y * m_scale + m_phase.y());
 }
 
 void QtCursor::SetVisible(bool visible)
@@ -80,7 +97,9 @@ void QtCursor::SetVisible(bool visible)
 WindowGeometry QtCursor::Geometry()
 {
     const QRect frame = m_screen.frameGeometry();
-    const auto twips = [](int pixels) { return static_cast<float>(pixels * TwipsPerPixel); };
+    const auto twips = [this](int pixels) {
+        return static_cast<float>(FloorDiv(pixels, m_scale) * TwipsPerPixel);
+    };
     return {twips(frame.x()),      twips(frame.y()), twips(frame.width()),
             twips(frame.height()), TwipsPerPixel,    TwipsPerPixel};
 }

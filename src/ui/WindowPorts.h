@@ -4,6 +4,7 @@
 
 #include "game/Ports.h"
 
+#include <QPoint>
 #include <QTimer>
 
 namespace rotavex {
@@ -36,6 +37,10 @@ private:
 
 // Hiding sets a blank override cursor for the application, so the cursor stays hidden over
 // every part of the window, also while it is held at the centre.
+//
+// At a zoom of N the game sees the screen in client pixels, N screen pixels to one: positions
+// are the screen's divided by N, rounded down, and moving the cursor keeps where it lay within
+// its N x N block, so that motion of less than N pixels a frame adds up instead of being lost.
 class QtCursor final : public CursorPort {
 public:
     explicit QtCursor(GameScreen& screen) : m_screen(screen) {}
@@ -49,9 +54,13 @@ public:
     // The window's frame in twips, at 15 twips per pixel.
     WindowGeometry Geometry() override;
 
+    void SetScale(int scale) { m_scale = scale; }
+
 private:
     GameScreen& m_screen;
     bool m_hidden = false;
+    int m_scale = 1;
+    QPoint m_phase; // where within its block the cursor lay when last read, screen pixels
 };
 
 // QFileDialog for an existing file. While the window is closing it returns the empty text

@@ -3,13 +3,17 @@
 #include "platform/Files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace rotavex {
 
@@ -72,20 +76,15 @@ std::optional<std::vector<std::string_view>> SplitLevels(std::string_view subKey
     }
 }
 
-// The directory of HKEY_CURRENT_USER, or nothing when there is no home directory to put it in.
-std::optional<fs::path> CurrentUserDir()
+// The directory the store is in, or nothing when there is no home directory to put it in.
+std::optional<fs::path> ConfigDir()
 {
     const char* config = std::getenv("XDG_CONFIG_HOME");
-    fs::path base;
     // A relative XDG_CONFIG_HOME is ignored, as the XDG base directory rules ask.
-    if (config && config[0] == '/') {
-        base = config;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || home[0] != '/') return std::nullopt;
-        base = fs::path(home) / ".config";
-    }
-    return base / StoreDirName / CurrentUserDirName;
+    if (config && config[0] == '/') return fs::path(config);
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') return std::nullopt;
+    return fs::path(home) / ".config";
 }
 
 bool MakeDirs(const fs::path& dir)
@@ -98,9 +97,106 @@ bool MakeDirs(const fs::path& dir)
     return errno == EEXIST && fs::is_directory(dir, ec);
 }
 
+// An open directory, closed with its owner. Everything below the configuration directory is
+// reached from one of these by name, never through a link.
+class Dir {
+public:
+    Dir() = default;
+    explicit Dir(int fd) : m_fd(fd) {}
+    Dir(Dir&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Dir& operator=(Dir&& other) noexcept
+    {
+        if (this != &other) {
+            Close();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
+    Dir(const Dir&) = delete;
+    Dir& operator=(const Dir&) = delete;
+    ~Dir() { Close(); }
+
+    int Fd() const { return m_fd; }
+
+private:
+    void Close()
+    {
+        if (m_fd >= 0) close(m_fd);
+        m_fd = -1;
+    }
+
+    int m_fd = -1;
+};
+
+enum class EntryKind { Missing, Directory, Link, Other };
+
+// What the entry name in the directory dir is, a link being a link whatever it points to.
+EntryKind KindAt(int dir, const std::string& name)
+{
+    struct stat info {};
+    if (fstatat(dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? EntryKind::Missing : EntryKind::Other;
+    if (S_ISDIR(info.st_mode)) return EntryKind::Directory;
+    return S_ISLNK(info.st_mode) ? EntryKind::Link : EntryKind::Other;
+}
+
+// Opens the directory name in dir. A link there is not followed but refused; anything else that
+// is not a directory counts as missing.
+RegResult OpenDirAt(int dir, const std::string& name, Dir& opened)
+{
+    const int fd = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        opened = Dir(fd);
+        return RegSuccess;
+    }
+    const int error = errno;
+    if (KindAt(dir, name) == EntryKind::Link) return RegLinkRefused;
+    return (error == ENOENT || error == ENOTDIR) ? RegNotFound : RegStoreError;
+}
+
+// The names in the directory dir but "." and "..", or nothing when it cannot be read.
+std::optional<std::vector<std::string>> EntryNames(int dir)
+{
+    const int fd = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    DIR* const stream = fdopendir(fd);
+    if (!stream) {
+        close(fd);
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    for (;;) {
+        errno = 0;
+        const dirent* const entry = readdir(stream);
+        if (!entry) break;
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    const bool complete = errno == 0;
+    closedir(stream);
+    if (!complete) return std::nullopt;
+    return names;
+}
+
+// Where a key is: the directory its store is in, and the names on disk of its levels below
+// HKEY_CURRENT_USER.
+struct KeyPlace {
+    fs::path ConfigDir;
+    std::vector<std::string> Levels;
+};
+
+// The key's directory as a path, for the values file's reader and writer.
+fs::path KeyPath(const KeyPlace& place)
+{
+    fs::path path = place.ConfigDir / StoreDirName / CurrentUserDirName;
+    for (const std::string& level : place.Levels)
+        path /= level;
+    return path;
+}
+
 struct OpenKeyTable {
     std::mutex Lock;
-    std::map<RegKey, fs::path> Dirs;
+    std::map<RegKey, KeyPlace> Places;
     RegKey Next = 1;
 };
 
@@ -110,77 +206,142 @@ OpenKeyTable& OpenKeys()
     return table;
 }
 
-RegKey AddOpenKey(const fs::path& dir)
+RegKey AddOpenKey(KeyPlace place)
 {
     OpenKeyTable& table = OpenKeys();
     const std::lock_guard guard(table.Lock);
-    while (table.Next == 0 || table.Next == HKEY_CURRENT_USER || table.Dirs.contains(table.Next))
+    while (table.Next == 0 || table.Next == HKEY_CURRENT_USER || table.Places.contains(table.Next))
         ++table.Next;
     const RegKey key = table.Next++;
-    table.Dirs.emplace(key, dir);
+    table.Places.emplace(key, std::move(place));
     return key;
 }
 
-// The directory of an open key. The root's directory is made when create is set.
-RegResult KeyDir(RegKey key, fs::path& dir, bool create = false)
+RegResult FindPlace(RegKey key, KeyPlace& place)
 {
     if (key == HKEY_CURRENT_USER) {
-        const std::optional<fs::path> root = CurrentUserDir();
-        if (!root || (create && !MakeDirs(*root))) return RegStoreError;
-        dir = *root;
+        const std::optional<fs::path> config = ConfigDir();
+        if (!config) return RegStoreError;
+        place = {*config, {}};
         return RegSuccess;
     }
     OpenKeyTable& table = OpenKeys();
     const std::lock_guard guard(table.Lock);
-    const auto found = table.Dirs.find(key);
-    if (found == table.Dirs.end()) return RegBadHandle;
-    dir = found->second;
+    const auto found = table.Places.find(key);
+    if (found == table.Places.end()) return RegBadHandle;
+    place = found->second;
     return RegSuccess;
 }
 
-// The names of the subkeys of the key in dir, in enumeration order.
-std::vector<std::string> SubkeyNames(const fs::path& dir)
+// Opens the directory of the key at place, walking down from the configuration directory
+// without following a link: a link on the way gives RegLinkRefused, a missing level
+// RegNotFound. When create is set, the store's own directories are made as needed.
+RegResult OpenKeyDir(const KeyPlace& place, Dir& dir, bool create = false)
 {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        std::error_code typeError;
-        if (it->is_directory(typeError) && IsAllowedKeyName(name)) names.push_back(name);
+    if (create && !MakeDirs(place.ConfigDir)) return RegStoreError;
+    // The configuration directory itself may be a link: where it is kept is the user's choice.
+    dir = Dir(open(place.ConfigDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Fd() < 0) return (errno == ENOENT || errno == ENOTDIR) ? RegNotFound : RegStoreError;
+    for (const std::string_view storeLevel : {StoreDirName, CurrentUserDirName}) {
+        const std::string name(storeLevel);
+        if (create && mkdirat(dir.Fd(), name.c_str(), StoreDirMode) != 0 && errno != EEXIST)
+            return RegStoreError;
+        Dir next;
+        const RegResult result = OpenDirAt(dir.Fd(), name, next);
+        if (result != RegSuccess) return (create && result == RegNotFound) ? RegStoreError : result;
+        dir = std::move(next);
     }
+    for (const std::string& level : place.Levels) {
+        Dir next;
+        if (const RegResult result = OpenDirAt(dir.Fd(), level, next); result != RegSuccess)
+            return result;
+        dir = std::move(next);
+    }
+    return RegSuccess;
+}
+
+// The names of the subkeys of the key open at dir, in enumeration order. Links are not keys.
+std::vector<std::string> SubkeyNames(int dir)
+{
+    std::vector<std::string> names = EntryNames(dir).value_or(std::vector<std::string>{});
+    std::erase_if(names, [dir](const std::string& name) {
+        return !IsAllowedKeyName(name) || KindAt(dir, name) != EntryKind::Directory;
+    });
     std::ranges::sort(names, NameBefore);
     return names;
 }
 
-// The directory of the subkey name of the key in dir, or the empty path when there is none.
-fs::path FindSubkey(const fs::path& dir, std::string_view name)
+// The name on disk of the subkey name of the key open at dir. When the entry that the name
+// matches is a link, the result is RegLinkRefused rather than another key of a similar name.
+RegResult FindSubkey(int dir, std::string_view name, std::string& found)
 {
-    fs::path exact = dir / name;
-    std::error_code ec;
-    if (fs::is_directory(exact, ec)) return exact;
-    for (const std::string& candidate : SubkeyNames(dir))
-        if (SameName(candidate, name)) return dir / candidate;
-    return {};
-}
-
-// The directory of the existing key reached by levels from dir, or the empty path.
-fs::path FindKey(fs::path dir, const std::vector<std::string_view>& levels)
-{
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec)) return {};
-    for (const std::string_view level : levels) {
-        dir = FindSubkey(dir, level);
-        if (dir.empty()) return {};
+    std::string exact(name);
+    switch (KindAt(dir, exact)) {
+    case EntryKind::Directory: found = std::move(exact); return RegSuccess;
+    case EntryKind::Link: return RegLinkRefused;
+    case EntryKind::Missing:
+    case EntryKind::Other: break;
     }
-    return dir;
+    std::vector<std::string> names = EntryNames(dir).value_or(std::vector<std::string>{});
+    std::ranges::sort(names, NameBefore);
+    for (std::string& candidate : names) {
+        if (!SameName(candidate, name)) continue;
+        switch (KindAt(dir, candidate)) {
+        case EntryKind::Directory: found = std::move(candidate); return RegSuccess;
+        case EntryKind::Link: return RegLinkRefused;
+        case EntryKind::Missing:
+        case EntryKind::Other: break;
+        }
+    }
+    return RegNotFound;
 }
 
-// The values of the key in dir (none without a values file), or nothing when the file is damaged
-// or cannot be read.
-std::optional<std::vector<RegValue>> ReadValues(const fs::path& dir)
+// Opens as child the subkey level of the key open at dir, making it when it is missing and
+// create is set; place, the key's, becomes the subkey's.
+RegResult OpenSubkey(int dir, KeyPlace& place, std::string_view level, bool create, Dir& child)
 {
+    std::string name;
+    RegResult result = FindSubkey(dir, level, name);
+    if (result == RegNotFound && create) {
+        name = level;
+        if (mkdirat(dir, name.c_str(), StoreDirMode) != 0 && errno != EEXIST) return RegStoreError;
+        result = RegSuccess;
+    }
+    if (result != RegSuccess) return result;
+    result = OpenDirAt(dir, name, child);
+    // Where the key was to be made there is something else than a directory.
+    if (result != RegSuccess) return (create && result == RegNotFound) ? RegStoreError : result;
+    place.Levels.push_back(std::move(name));
+    return RegSuccess;
+}
+
+// Opens the key levels below the key open at dir, as OpenSubkey does; dir becomes the last.
+RegResult OpenSubkeys(Dir& dir, KeyPlace& place, const std::vector<std::string_view>& levels,
+                      bool create)
+{
+    for (const std::string_view level : levels) {
+        Dir child;
+        if (const RegResult result = OpenSubkey(dir.Fd(), place, level, create, child);
+            result != RegSuccess)
+            return result;
+        dir = std::move(child);
+    }
+    return RegSuccess;
+}
+
+// The values of the key open at dir, whose directory is keyPath (none without a values file),
+// or nothing when the file is damaged or cannot be read. A values file that is a link is never
+// read through: it counts as damaged.
+std::optional<std::vector<RegValue>> ReadValues(int dir, const fs::path& keyPath)
+{
+    switch (KindAt(dir, std::string(ValuesFileName))) {
+    case EntryKind::Missing: return std::vector<RegValue>{};
+    case EntryKind::Link: return std::nullopt;
+    case EntryKind::Directory:
+    case EntryKind::Other: break;
+    }
     std::string bytes;
-    switch (ReadWholeFile((dir / ValuesFileName).string(), bytes)) {
+    switch (ReadWholeFile((keyPath / ValuesFileName).string(), bytes)) {
     case FileRead::Missing: return std::vector<RegValue>{};
     case FileRead::Failed: return std::nullopt;
     case FileRead::Read: break;
@@ -188,9 +349,13 @@ std::optional<std::vector<RegValue>> ReadValues(const fs::path& dir)
     return ParseRegValues(bytes);
 }
 
-RegResult WriteValues(const fs::path& dir, const std::vector<RegValue>& values)
+RegResult WriteValues(int dir, const fs::path& keyPath, const std::vector<RegValue>& values)
 {
-    const std::string file = (dir / ValuesFileName).string();
+    // WriteFileAtomically replaces the target of a link, so the values file is looked at once
+    // more right before it is replaced: a link there, even a new one, is left alone. The
+    // directories on keyPath were just opened without following any.
+    if (KindAt(dir, std::string(ValuesFileName)) == EntryKind::Link) return RegDamaged;
+    const std::string file = (keyPath / ValuesFileName).string();
     return WriteFileAtomically(file, FormatRegValues(values)) ? RegSuccess : RegStoreError;
 }
 
@@ -258,11 +423,13 @@ RegResult RegOpenKey(RegKey parent, std::string_view subKey, RegKey& key)
     key = 0;
     const auto levels = SplitLevels(subKey);
     if (!levels) return RegBadName;
-    fs::path dir;
-    if (const RegResult result = KeyDir(parent, dir); result != RegSuccess) return result;
-    dir = FindKey(dir, *levels);
-    if (dir.empty()) return RegNotFound;
-    key = AddOpenKey(dir);
+    KeyPlace place;
+    if (const RegResult result = FindPlace(parent, place); result != RegSuccess) return result;
+    Dir dir;
+    if (const RegResult result = OpenKeyDir(place, dir); result != RegSuccess) return result;
+    if (const RegResult result = OpenSubkeys(dir, place, *levels, false); result != RegSuccess)
+        return result;
+    key = AddOpenKey(std::move(place));
     return RegSuccess;
 }
 
@@ -271,21 +438,16 @@ RegResult RegCreateKey(RegKey parent, std::string_view subKey, RegKey& key)
     key = 0;
     const auto levels = SplitLevels(subKey);
     if (!levels) return RegBadName;
-    fs::path dir;
-    if (const RegResult result = KeyDir(parent, dir, true); result != RegSuccess) return result;
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec)) return RegNotFound; // the parent was deleted while open
-    for (const std::string_view level : *levels) {
-        fs::path next = FindSubkey(dir, level);
-        if (next.empty()) {
-            next = dir / level;
-            if (mkdir(next.c_str(), StoreDirMode) != 0 &&
-                !(errno == EEXIST && fs::is_directory(next, ec)))
-                return RegStoreError;
-        }
-        dir = std::move(next);
-    }
-    key = AddOpenKey(dir);
+    KeyPlace place;
+    if (const RegResult result = FindPlace(parent, place); result != RegSuccess) return result;
+    Dir dir;
+    // Only the root's directory is made here: an open key that is missing was deleted while open.
+    if (const RegResult result = OpenKeyDir(place, dir, parent == HKEY_CURRENT_USER);
+        result != RegSuccess)
+        return result;
+    if (const RegResult result = OpenSubkeys(dir, place, *levels, true); result != RegSuccess)
+        return result;
+    key = AddOpenKey(std::move(place));
     return RegSuccess;
 }
 
@@ -294,16 +456,18 @@ RegResult RegCloseKey(RegKey key)
     if (key == HKEY_CURRENT_USER) return RegSuccess;
     OpenKeyTable& table = OpenKeys();
     const std::lock_guard guard(table.Lock);
-    return table.Dirs.erase(key) == 1 ? RegSuccess : RegBadHandle;
+    return table.Places.erase(key) == 1 ? RegSuccess : RegBadHandle;
 }
 
 RegResult RegQueryValue(RegKey key, std::string_view valueName, std::uint32_t& type,
                         std::span<std::uint8_t> data, std::size_t& size)
 {
     if (!IsAllowedValueName(valueName)) return RegBadName;
-    fs::path dir;
-    if (const RegResult result = KeyDir(key, dir); result != RegSuccess) return result;
-    std::optional<std::vector<RegValue>> values = ReadValues(dir);
+    KeyPlace place;
+    if (const RegResult result = FindPlace(key, place); result != RegSuccess) return result;
+    Dir dir;
+    if (const RegResult result = OpenKeyDir(place, dir); result != RegSuccess) return result;
+    std::optional<std::vector<RegValue>> values = ReadValues(dir.Fd(), KeyPath(place));
     if (!values) return RegNotFound;
     const auto value = FindValue(*values, valueName);
     if (value == values->end()) return RegNotFound;
@@ -318,11 +482,14 @@ RegResult RegSetValue(RegKey key, std::string_view valueName, std::uint32_t type
                       std::span<const std::uint8_t> data)
 {
     if (!IsAllowedValueName(valueName)) return RegBadName;
-    fs::path dir;
-    if (const RegResult result = KeyDir(key, dir, true); result != RegSuccess) return result;
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec)) return RegNotFound;
-    std::optional<std::vector<RegValue>> values = ReadValues(dir);
+    KeyPlace place;
+    if (const RegResult result = FindPlace(key, place); result != RegSuccess) return result;
+    Dir dir;
+    if (const RegResult result = OpenKeyDir(place, dir, key == HKEY_CURRENT_USER);
+        result != RegSuccess)
+        return result;
+    const fs::path keyPath = KeyPath(place);
+    std::optional<std::vector<RegValue>> values = ReadValues(dir.Fd(), keyPath);
     if (!values) return RegDamaged;
     const auto value = FindValue(*values, valueName);
     if (value == values->end()) {
@@ -331,58 +498,86 @@ RegResult RegSetValue(RegKey key, std::string_view valueName, std::uint32_t type
         value->Type = type;
         value->Data.assign(data.begin(), data.end());
     }
-    return WriteValues(dir, *values);
+    return WriteValues(dir.Fd(), keyPath, *values);
 }
 
 RegResult RegDeleteValue(RegKey key, std::string_view valueName)
 {
     if (!IsAllowedValueName(valueName)) return RegBadName;
-    fs::path dir;
-    if (const RegResult result = KeyDir(key, dir); result != RegSuccess) return result;
-    std::optional<std::vector<RegValue>> values = ReadValues(dir);
+    KeyPlace place;
+    if (const RegResult result = FindPlace(key, place); result != RegSuccess) return result;
+    Dir dir;
+    if (const RegResult result = OpenKeyDir(place, dir); result != RegSuccess) return result;
+    const fs::path keyPath = KeyPath(place);
+    std::optional<std::vector<RegValue>> values = ReadValues(dir.Fd(), keyPath);
     if (!values) return RegDamaged;
     const auto value = FindValue(*values, valueName);
     if (value == values->end()) return RegNotFound;
     values->erase(value);
-    return WriteValues(dir, *values);
+    return WriteValues(dir.Fd(), keyPath, *values);
 }
 
 RegResult RegDeleteKey(RegKey key, std::string_view subKey)
 {
     const auto levels = SplitLevels(subKey);
     if (!levels || levels->empty()) return RegBadName;
-    fs::path dir;
-    if (const RegResult result = KeyDir(key, dir); result != RegSuccess) return result;
-    dir = FindKey(dir, *levels);
-    if (dir.empty()) return RegNotFound;
+    KeyPlace place;
+    if (const RegResult result = FindPlace(key, place); result != RegSuccess) return result;
+    Dir parent;
+    if (const RegResult result = OpenKeyDir(place, parent); result != RegSuccess) return result;
+    const std::vector<std::string_view> parentLevels(levels->begin(), levels->end() - 1);
+    if (const RegResult result = OpenSubkeys(parent, place, parentLevels, false);
+        result != RegSuccess)
+        return result;
+    Dir dir;
+    if (const RegResult result = OpenSubkey(parent.Fd(), place, levels->back(), false, dir);
+        result != RegSuccess)
+        return result;
 
-    // Everything is checked before anything is removed, so a refused delete loses no value.
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->path().filename() == ValuesFileName) continue;
-        std::error_code typeError;
-        return it->is_directory(typeError) ? RegHasSubkeys : RegStoreError;
+    // Everything is checked before anything is removed, so a refused delete loses no value. A
+    // link in the key's directory would have to go with it, so it keeps the key.
+    const std::optional<std::vector<std::string>> names = EntryNames(dir.Fd());
+    if (!names) return RegStoreError;
+    RegResult refusal = RegSuccess;
+    for (const std::string& name : *names) {
+        if (name == ValuesFileName) continue;
+        switch (KindAt(dir.Fd(), name)) {
+        case EntryKind::Directory: return RegHasSubkeys;
+        case EntryKind::Link: refusal = RegLinkRefused; break;
+        case EntryKind::Other:
+            if (refusal == RegSuccess) refusal = RegStoreError;
+            break;
+        case EntryKind::Missing: break;
+        }
     }
-    if (ec) return RegStoreError;
-    const fs::path file = dir / ValuesFileName;
-    if (unlink(file.c_str()) != 0 && errno != ENOENT) return RegStoreError;
-    return rmdir(dir.c_str()) == 0 ? RegSuccess : RegStoreError;
+    if (refusal != RegSuccess) return refusal;
+    const std::string valuesName(ValuesFileName);
+    if (KindAt(dir.Fd(), valuesName) == EntryKind::Link) return RegDamaged;
+    if (unlinkat(dir.Fd(), valuesName.c_str(), 0) != 0 && errno != ENOENT) return RegStoreError;
+    return unlinkat(parent.Fd(), place.Levels.back().c_str(), AT_REMOVEDIR) == 0 ? RegSuccess
+                                                                                 : RegStoreError;
 }
 
 RegResult RegEnumValue(RegKey key, std::uint32_t index, std::span<char> name)
 {
-    fs::path dir;
-    if (const RegResult result = KeyDir(key, dir); result != RegSuccess) return result;
-    const std::optional<std::vector<RegValue>> values = ReadValues(dir);
+    KeyPlace place;
+    if (const RegResult result = FindPlace(key, place); result != RegSuccess) return result;
+    Dir dir;
+    if (const RegResult result = OpenKeyDir(place, dir); result != RegSuccess)
+        return result == RegNotFound ? RegNoMoreItems : result;
+    const std::optional<std::vector<RegValue>> values = ReadValues(dir.Fd(), KeyPath(place));
     if (!values || index >= values->size()) return RegNoMoreItems;
     return CopyName((*values)[index].Name, name);
 }
 
 RegResult RegEnumKey(RegKey key, std::uint32_t index, std::span<char> name)
 {
-    fs::path dir;
-    if (const RegResult result = KeyDir(key, dir); result != RegSuccess) return result;
-    const std::vector<std::string> names = SubkeyNames(dir);
+    KeyPlace place;
+    if (const RegResult result = FindPlace(key, place); result != RegSuccess) return result;
+    Dir dir;
+    if (const RegResult result = OpenKeyDir(place, dir); result != RegSuccess)
+        return result == RegNotFound ? RegNoMoreItems : result;
+    const std::vector<std::string> names = SubkeyNames(dir.Fd());
     if (index >= names.size()) return RegNoMoreItems;
     return CopyName(names[index], name);
 }

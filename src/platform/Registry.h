@@ -15,6 +15,14 @@
 // damaged: reads find no values in it, and every change to that key's values fails with
 // RegDamaged, leaving the file as it is.
 //
+// Nothing in the store is reached through a symbolic link, so that no call creates, changes or
+// deletes anything outside it. A key path that meets a link at any level, the store's own
+// directories "rotavex-registry" and "HKEY_CURRENT_USER" included, is refused with
+// RegLinkRefused; a link is never listed as a subkey, and a key holding one is not deleted. A
+// ".values" that is a link is taken as damaged, and the link and its target are left as they
+// are: its key is not deleted either (RegDamaged). $XDG_CONFIG_HOME (or ~/.config) and the
+// directories above it may be links: they are the user's to place.
+//
 // Handles are process-wide and may be used from any thread.
 #pragma once
 
@@ -49,6 +57,7 @@ inline constexpr RegResult RegNoMoreItems = 5; // an enumeration index past the 
 inline constexpr RegResult RegDamaged = 6;     // the key's values file is damaged: not changed
 inline constexpr RegResult RegHasSubkeys = 7;  // a key to delete still has subkeys
 inline constexpr RegResult RegStoreError = 8;  // the disk refused, or there is no home directory
+inline constexpr RegResult RegLinkRefused = 9; // a symbolic link in the store is in the way
 
 // Opens the existing key subKey below parent (an empty subKey opens parent again). Creates
 // nothing. key is 0 unless the result is RegSuccess.

@@ -6,7 +6,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -231,11 +235,15 @@ TEST_F(RegistryTest, TheStoreFollowsTheConfigurationDirectory)
     const char* oldHome = std::getenv("HOME");
     const std::string savedHome = oldHome ? oldHome : "";
     setenv("HOME", home.Path().c_str(), 1);
+    // The configuration directory may be a link: where it is kept is the user's choice.
+    fs::create_directory(m_config.Path() + "real");
+    fs::create_directory_symlink(m_config.Path() + "real", m_config.Path() + "linked");
     const struct {
         std::optional<std::string> config;
         std::string expectedStore;
     } cases[] = {
         {m_config.Path() + "elsewhere", m_config.Path() + "elsewhere/rotavex-registry"},
+        {m_config.Path() + "linked", m_config.Path() + "real/rotavex-registry"},
         {std::nullopt, home.Path() + ".config/rotavex-registry"},
         {"", home.Path() + ".config/rotavex-registry"},
         {"relative/dir", home.Path() + ".config/rotavex-registry"},
@@ -253,6 +261,267 @@ TEST_F(RegistryTest, TheStoreFollowsTheConfigurationDirectory)
         fs::remove_all(c.expectedStore);
     }
     if (oldHome) setenv("HOME", savedHome.c_str(), 1);
+}
+
+// What is below dir, links not followed: each entry's path, with its bytes, "folder", or where
+// the link points.
+std::map<std::string, std::string> Tree(const std::string& dir)
+{
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        std::string& what = tree[entry.path().lexically_relative(dir).string()];
+        if (entry.is_symlink()) {
+            what = "link to " + fs::read_symlink(entry.path()).string();
+        } else if (entry.is_directory()) {
+            what = "folder";
+        } else {
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            what = bytes.str();
+        }
+    }
+    return tree;
+}
+
+// A value "Kept" of "x" in a values file.
+const std::string KeptValues = "rotavex registry values 1\n1:4b657074:78\n";
+
+// Links in the store that point elsewhere, most often into a folder outside it whose files have
+// known bytes. Whatever a call does or refuses, that folder must stay exactly as it was.
+class RegistryLinkTest : public RegistryTest {
+protected:
+    // Starts a case afresh: no store, and the outside folder holding only its known files.
+    void Reset()
+    {
+        fs::remove_all(m_config.Path() + "rotavex-registry");
+        fs::remove_all(m_outside.Path());
+        fs::create_directory(m_outside.Path());
+        m_outside.Write(".values", KeptValues);
+        m_outside.Write("Game/.values", KeptValues);
+        m_outside.Write("notes.txt", "known bytes\n");
+    }
+
+    // The path of name in the outside folder; the folder itself for the empty name.
+    std::string Outside(const std::string& name) const { return m_outside.Path() + name; }
+
+    // Makes a link at name, relative to the configuration directory, with the folders above it.
+    void Link(const std::string& name, const std::string& target) const
+    {
+        const fs::path link = m_config.Path() + name;
+        fs::create_directories(link.parent_path());
+        fs::create_symlink(target, link);
+    }
+
+    std::map<std::string, std::string> OutsideTree() const { return Tree(m_outside.Path()); }
+    std::map<std::string, std::string> ConfigTree() const { return Tree(m_config.Path()); }
+
+    static std::vector<std::string> SubkeyNames(RegKey key)
+    {
+        std::vector<std::string> names;
+        char name[32];
+        for (std::uint32_t i = 0; RegEnumKey(key, i, name) == RegSuccess; ++i)
+            names.emplace_back(name);
+        return names;
+    }
+
+    // An ordinary key beside the links still works: made, given a value, read, and deleted.
+    static void ExpectAnOrdinaryKeyWorks()
+    {
+        RegKey key = 0;
+        ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, "Ordinary\\Key", key), RegSuccess);
+        EXPECT_EQ(RegSetValue(key, "Name", REG_SZ, Bytes("v")), RegSuccess);
+        EXPECT_EQ(Query(key, "Name"), std::pair(REG_SZ, Bytes("v")));
+        EXPECT_EQ(RegDeleteValue(key, "Name"), RegSuccess);
+        EXPECT_EQ(RegCloseKey(key), RegSuccess);
+        EXPECT_EQ(RegDeleteKey(HKEY_CURRENT_USER, "Ordinary\\Key"), RegSuccess);
+        EXPECT_EQ(RegDeleteKey(HKEY_CURRENT_USER, "Ordinary"), RegSuccess);
+    }
+
+    TempDir m_outside;
+};
+
+TEST_F(RegistryLinkTest, AKeyPathThroughALinkIsRefusedAndNothingIsWrittenOutside)
+{
+    const struct {
+        std::string link; // below HKEY_CURRENT_USER
+        std::string target;
+        std::string keyPath;
+        std::vector<std::string> listed; // the subkeys of HKEY_CURRENT_USER
+    } cases[] = {
+        {"Software", Outside(""), "Software\\Game", {}},
+        {"software", Outside(""), "Software\\Game", {}},
+        {"Software/Maker", Outside(""), "SOFTWARE\\maker\\Game", {"Software"}},
+        {"Software/Game", Outside("Game"), "Software\\Game", {"Software"}},
+        {"Software/Game", Outside("notes.txt"), "Software\\Game", {"Software"}},
+        {"Software/Game", Outside("absent"), "Software\\Game", {"Software"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link + " -> " + c.target);
+        Reset();
+        Link("rotavex-registry/HKEY_CURRENT_USER/" + c.link, c.target);
+        const auto outside = OutsideTree();
+        const auto config = ConfigTree();
+
+        // What the game does at start-up: create its key, then store a value in it.
+        RegKey key = 123;
+        EXPECT_EQ(RegCreateKey(HKEY_CURRENT_USER, c.keyPath, key), RegLinkRefused);
+        EXPECT_EQ(key, 0u);
+        EXPECT_EQ(RegSetValue(key, "Value", REG_SZ, Bytes("v")), RegBadHandle);
+        RegCloseKey(key);
+        key = 123;
+        EXPECT_EQ(RegOpenKey(HKEY_CURRENT_USER, c.keyPath, key), RegLinkRefused);
+        EXPECT_EQ(key, 0u);
+        RegCloseKey(key);
+        EXPECT_EQ(SubkeyNames(HKEY_CURRENT_USER), c.listed);
+
+        EXPECT_EQ(OutsideTree(), outside);
+        EXPECT_EQ(ConfigTree(), config);
+        ExpectAnOrdinaryKeyWorks();
+    }
+}
+
+TEST_F(RegistryLinkTest, AStoreWhoseOwnFolderIsALinkIsRefused)
+{
+    std::uint8_t buffer[16];
+    std::uint32_t type = 0;
+    std::size_t size = 0;
+    char name[16];
+    RegKey key = 0;
+    const std::pair<const char*, std::function<RegResult()>> calls[] = {
+        {"RegCreateKey",
+         [&] {
+             key = 123;
+             return RegCreateKey(HKEY_CURRENT_USER, "Game", key);
+         }},
+        {"RegOpenKey",
+         [&] {
+             key = 123;
+             return RegOpenKey(HKEY_CURRENT_USER, "", key);
+         }},
+        {"RegSetValue", [] { return RegSetValue(HKEY_CURRENT_USER, "Kept", REG_SZ, Bytes("y")); }},
+        {"RegDeleteValue", [] { return RegDeleteValue(HKEY_CURRENT_USER, "Kept"); }},
+        {"RegQueryValue",
+         [&] { return RegQueryValue(HKEY_CURRENT_USER, "Kept", type, buffer, size); }},
+        {"RegEnumValue", [&] { return RegEnumValue(HKEY_CURRENT_USER, 0, name); }},
+        {"RegEnumKey", [&] { return RegEnumKey(HKEY_CURRENT_USER, 0, name); }},
+        {"RegDeleteKey", [] { return RegDeleteKey(HKEY_CURRENT_USER, "Game"); }},
+    };
+    // $XDG_CONFIG_HOME is the user's to link; the store's own folders are not.
+    for (const std::string link : {"rotavex-registry", "rotavex-registry/HKEY_CURRENT_USER"}) {
+        SCOPED_TRACE(link);
+        Reset();
+        Link(link, Outside(""));
+        const auto outside = OutsideTree();
+        const auto config = ConfigTree();
+        for (const auto& [call, run] : calls) {
+            EXPECT_EQ(run(), RegLinkRefused) << call;
+            EXPECT_EQ(key, 0u) << call; // no handle from a refused open
+            RegCloseKey(key);
+        }
+        EXPECT_EQ(OutsideTree(), outside);
+        EXPECT_EQ(ConfigTree(), config);
+
+        // Without the link, the store is made afresh where it belongs.
+        fs::remove(m_config.Path() + link);
+        ExpectAnOrdinaryKeyWorks();
+        EXPECT_FALSE(fs::is_symlink(m_config.Path() + link));
+        EXPECT_EQ(OutsideTree(), outside);
+    }
+}
+
+TEST_F(RegistryLinkTest, ADanglingValuesLinkIsDamagedAndWhatItNamesIsNeverMade)
+{
+    // The key "" is HKEY_CURRENT_USER itself, whose values are in its own folder.
+    for (const std::string keyPath : {"Software\\Game", ""}) {
+        SCOPED_TRACE(keyPath);
+        Reset();
+        const std::string keyDir = keyPath.empty() ? "" : "/Software/Game";
+        Link("rotavex-registry/HKEY_CURRENT_USER" + keyDir + "/.values", Outside("absent.values"));
+        const auto outside = OutsideTree();
+        const auto config = ConfigTree();
+
+        // Start-up: the key is there, but its values cannot be trusted.
+        const RegKey key = Create(keyPath);
+        EXPECT_EQ(RegSetValue(key, "Value", REG_SZ, Bytes("v")), RegDamaged);
+        EXPECT_EQ(Query(key, "Value"), std::nullopt);
+        EXPECT_EQ(ValueNames(key), std::vector<std::string>{});
+        EXPECT_EQ(RegDeleteValue(key, "Value"), RegDamaged);
+
+        EXPECT_EQ(OutsideTree(), outside);
+        EXPECT_EQ(ConfigTree(), config);
+        ExpectAnOrdinaryKeyWorks();
+    }
+}
+
+TEST_F(RegistryLinkTest, AValuesLinkToAnotherValuesFileIsDamagedAndThatFileIsKept)
+{
+    const struct {
+        std::string keyPath;
+        std::string target;
+    } cases[] = {
+        {"Software\\Game", Outside(".values")},
+        {"", Outside(".values")},
+        // Another key's values, inside the store: that key keeps them, reached only through it.
+        {"Software\\Game", StoreDir() + "/Other/.values"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keyPath + " -> " + c.target);
+        Reset();
+        m_config.Write("rotavex-registry/HKEY_CURRENT_USER/Other/.values", KeptValues);
+        const std::string keyDir = c.keyPath.empty() ? "" : "/Software/Game";
+        Link("rotavex-registry/HKEY_CURRENT_USER" + keyDir + "/.values", c.target);
+        const auto outside = OutsideTree();
+        const auto config = ConfigTree();
+
+        const RegKey key = Create(c.keyPath);
+        EXPECT_EQ(Query(key, "Kept"), std::nullopt);
+        EXPECT_EQ(ValueNames(key), std::vector<std::string>{});
+        EXPECT_EQ(RegSetValue(key, "Kept", REG_SZ, Bytes("changed")), RegDamaged);
+        EXPECT_EQ(RegSetValue(key, "New", REG_SZ, Bytes("y")), RegDamaged);
+        EXPECT_EQ(RegDeleteValue(key, "Kept"), RegDamaged);
+        if (!c.keyPath.empty()) {
+            EXPECT_EQ(RegDeleteKey(HKEY_CURRENT_USER, c.keyPath), RegDamaged);
+        }
+
+        EXPECT_EQ(OutsideTree(), outside);
+        EXPECT_EQ(ConfigTree(), config);
+        const RegKey other = Create("Other");
+        EXPECT_EQ(Query(other, "Kept"), std::pair(REG_SZ, Bytes("x")));
+        ExpectAnOrdinaryKeyWorks();
+    }
+}
+
+TEST_F(RegistryLinkTest, DeletingAKeyThroughALinkDeletesNothing)
+{
+    const struct {
+        std::string link; // below HKEY_CURRENT_USER
+        std::string target;
+        std::string keyPath;
+    } cases[] = {
+        {"Software/Linked", Outside(""), "Software\\Linked"},
+        {"Software/Linked", Outside("notes.txt"), "software\\LINKED"},
+        {"Software", Outside(""), "Software\\Game"},
+        // A key holding a link: deleting it would need the link gone.
+        {"Software/Holder/Sub", Outside(""), "Software\\Holder"},
+        {"Software/Holder/Sub", Outside("absent"), "Software\\Holder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link + " -> " + c.target);
+        Reset();
+        Link("rotavex-registry/HKEY_CURRENT_USER/" + c.link, c.target);
+        if (c.link.starts_with("Software/Holder/"))
+            m_config.Write("rotavex-registry/HKEY_CURRENT_USER/Software/Holder/.values",
+                           KeptValues);
+        const auto outside = OutsideTree();
+        const auto config = ConfigTree();
+
+        EXPECT_EQ(RegDeleteKey(HKEY_CURRENT_USER, c.keyPath), RegLinkRefused);
+
+        EXPECT_EQ(OutsideTree(), outside);
+        EXPECT_EQ(ConfigTree(), config);
+        ExpectAnOrdinaryKeyWorks();
+    }
 }
 
 TEST(RegistryValuesFile, DamagedContentsAreRecognised)

@@ -1,11 +1,16 @@
 #include "platform/Files.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace rotavex {
@@ -31,11 +36,179 @@ std::string ResolveLinks(const std::string& path)
     return target.string();
 }
 
+std::string FolderOf(const std::string& target)
+{
+    const std::string folder = std::filesystem::path(target).parent_path().string();
+    return folder.empty() ? std::string(".") : folder;
+}
+
+// The lock is flock() on the folder that holds the file, not on the file. An atomic write
+// replaces the file by a rename, so a lock on the file's inode would be left behind on the old
+// file at every write: each locker would have to check after locking that the path still names
+// the inode it locked, and there is no file to lock before the first write. The folder's inode
+// lives through renames inside it and exists before the file does, and locking it leaves nothing
+// on the disk. It covers the other files of the folder too, which costs nothing here: writes are
+// short and rare (a high score at the end of a game).
+//
+// flock() belongs to an open file description, so two opens of the folder in this process would
+// shut each other out. The process therefore keeps one entry per locked folder: the first
+// FileLock opens and locks the folder, further ones of the same thread count up, those of other
+// threads wait for the count to reach zero.
+struct FolderId {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    auto operator<=>(const FolderId&) const = default;
+};
+
+struct HeldFolder {
+    pid_t process = 0; // a child made by fork() inherits the table, not the lock
+    std::thread::id thread;
+    int count = 0;
+    int fd = -1; // the locked folder, -1 when it could not be locked
+    LockState state = LockState::Unavailable;
+};
+
+struct LockTable {
+    std::mutex mutex;
+    std::condition_variable released;
+    std::map<FolderId, HeldFolder> held;
+};
+
+LockTable& Locks()
+{
+    static LockTable table;
+    return table;
+}
+
+LockState LockFolder(int fd, FileLock::Wait wait)
+{
+    const int operation = LOCK_EX | (wait == FileLock::Wait::Try ? LOCK_NB : 0);
+    while (flock(fd, operation) != 0) {
+        if (errno == EINTR) continue;
+        // ENOLCK, EINVAL, EOPNOTSUPP: a filesystem without locks.
+        return errno == EWOULDBLOCK ? LockState::Busy : LockState::Unavailable;
+    }
+    return LockState::Held;
+}
+
 // No file the game reads (a stage set, a map, a registry key's values) comes near this; a larger
 // one is refused rather than read into memory.
 constexpr std::size_t MaxFileBytes = 64u << 20;
 
+// The temporary file beside target: ".set.sts.rotavex-new" for "set.sts", or with "XXXXXX" for
+// mkstemp() in place of "new" when it must be unique. Long names are cut so that the name stays
+// within the 255 bytes a name may have; two files cut to the same name never meet there, since
+// the one name is used only under the lock, which is that of the whole folder.
+std::string TemporaryName(const std::string& target, bool shared)
+{
+    const std::string name = std::filesystem::path(target).filename().string();
+    return FolderOf(target) + "/." + name.substr(0, 200) +
+           (shared ? ".rotavex-new" : ".rotavex-XXXXXX");
+}
+
+// Creates the temporary file at its one name. A regular file there is what a killed write left
+// and is removed first: only its name, so that a hard link there to some other file leaves that
+// file as it is. Anything else there (a symbolic link, a folder, a pipe) is not ours: it is left
+// alone and the write fails, so nothing is ever written through it.
+int CreateTemporary(const std::string& temp)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int fd =
+            open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+        struct stat info {};
+        if (lstat(temp.c_str(), &info) != 0) continue; // gone meanwhile
+        if (!S_ISREG(info.st_mode)) {
+            errno = EEXIST;
+            return -1;
+        }
+        if (unlink(temp.c_str()) != 0 && errno != ENOENT) return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 } // namespace
+
+FileLock::FileLock(const std::string& path, Wait wait)
+{
+    const std::string folder = FolderOf(ResolveLinks(path));
+    // Opening needs read permission on the folder; without it the folder is still known by its
+    // inode, so the threads of this process still keep out of each other.
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat info {};
+    if ((fd >= 0 ? fstat(fd, &info) : stat(folder.c_str(), &info)) != 0) {
+        if (fd >= 0) close(fd);
+        return; // no such folder: nothing to lock, and the write will fail
+    }
+    const FolderId id = {info.st_dev, info.st_ino};
+    m_device = id.device;
+    m_inode = id.inode;
+
+    LockTable& table = Locks();
+    std::unique_lock guard(table.mutex);
+    for (auto entry = table.held.find(id); entry != table.held.end(); entry = table.held.find(id)) {
+        HeldFolder& held = entry->second;
+        if (held.process != getpid()) {
+            // Inherited from the parent. Only closed: an unlock would end the parent's lock.
+            if (held.fd >= 0) close(held.fd);
+            table.held.erase(entry);
+            break;
+        }
+        if (held.thread == std::this_thread::get_id()) {
+            ++held.count;
+            m_state = held.state;
+            m_counted = true;
+            if (fd >= 0) close(fd);
+            return;
+        }
+        if (wait == Wait::Try) {
+            m_state = LockState::Busy;
+            if (fd >= 0) close(fd);
+            return;
+        }
+        table.released.wait(guard);
+    }
+    // Claimed for this thread before the flock, which may wait, so that other threads of the
+    // process wait here rather than on flocks of their own.
+    table.held[id] =
+        HeldFolder{getpid(), std::this_thread::get_id(), 1, -1, LockState::Unavailable};
+    guard.unlock();
+    const LockState state = fd >= 0 ? LockFolder(fd, wait) : LockState::Unavailable;
+    guard.lock();
+    if (state != LockState::Held && fd >= 0) {
+        close(fd);
+        fd = -1;
+    }
+    if (state == LockState::Busy) {
+        table.held.erase(id);
+        table.released.notify_all();
+        m_state = state;
+        return;
+    }
+    HeldFolder& held = table.held[id];
+    held.fd = fd;
+    held.state = state;
+    m_state = state;
+    m_counted = true;
+}
+
+FileLock::~FileLock()
+{
+    if (!m_counted) return;
+    LockTable& table = Locks();
+    const std::lock_guard guard(table.mutex);
+    const auto entry = table.held.find(FolderId{m_device, m_inode});
+    // After a fork() the child's copy of a lock is not the child's to end.
+    if (entry == table.held.end() || entry->second.process != getpid()) return;
+    if (--entry->second.count > 0) return;
+    if (entry->second.fd >= 0) {
+        flock(entry->second.fd, LOCK_UN);
+        close(entry->second.fd);
+    }
+    table.held.erase(entry);
+    table.released.notify_all();
+}
 
 FileRead ReadWholeFile(const std::string& path, std::string& bytes, std::string* failureReason)
 {
@@ -83,8 +256,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes,
                          std::string* failureReason)
 {
     const std::string target = ResolveLinks(path);
-    const std::filesystem::path dir = std::filesystem::path(target).parent_path();
-    std::string temp = (dir.empty() ? std::string(".") : dir.string()) + "/.rotavex-XXXXXX";
+    const FileLock lock(target);
 
     // The rename needs only the folder's permission, so it would replace a file its owner made
     // read-only; such a file is refused as a write into it would be. A file without any write
@@ -97,8 +269,15 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes,
     }
     const mode_t mode = exists ? (existing.st_mode & 07777) : 0644;
 
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return Fail(failureReason, "cannot create a file in its folder", errno);
+    // Under the lock a file has one temporary name, which a write killed half-way leaves
+    // behind and the next write replaces. Without the lock another writer may be using that
+    // name, so the temporary file gets a name of its own.
+    std::string temp = TemporaryName(target, lock.State() == LockState::Held);
+    const int fd = lock.State() == LockState::Held ? CreateTemporary(temp) : mkstemp(temp.data());
+    if (fd < 0) {
+        const std::string name = std::filesystem::path(temp).filename().string();
+        return Fail(failureReason, "cannot create " + name + " in its folder", errno);
+    }
 
     const auto discard = [&](const char* what) {
         const int error = errno;

@@ -235,6 +235,10 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
     if (bad.empty() && HasLineBreak(value)) bad = "the value holds a line break";
     if (!bad.empty()) return Refuse(failureReason, bad);
 
+    // The lock spans the read as well as the write, so that a writer of another key cannot
+    // replace the file in between, which this write would undo.
+    const FileLock lock(fileName);
+
     // A missing file is created; one that cannot be read is never replaced.
     std::string bytes;
     std::string failure;
@@ -302,8 +306,11 @@ bool DiskProfileFiles::HasSection(const std::string& fileName, std::string_view 
     return PrivateProfileHasSection(section, fileName);
 }
 
-void DiskProfileFiles::Exclusively(const std::string&, const std::function<void()>& update)
+// The lock WritePrivateProfileString takes for each write, held for the whole update; the writes
+// inside it take it again, which the thread holding it may.
+void DiskProfileFiles::Exclusively(const std::string& fileName, const std::function<void()>& update)
 {
+    const FileLock lock(fileName);
     update();
 }
 

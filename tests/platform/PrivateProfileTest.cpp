@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <sys/stat.h>
+#include <thread>
 
 namespace rotavex {
 namespace {
@@ -302,6 +304,44 @@ TEST_F(PrivateProfileTest, AtomicWriterReplacesTheWholeFile)
     std::string reason;
     EXPECT_FALSE(WriteFileAtomically(m_dir.Path() + "missing/a.bin", "x", &reason));
     EXPECT_NE(reason.find("cannot create"), std::string::npos) << reason;
+}
+
+// What another thread of this process gets when it tries the file's lock.
+LockState TryInAnotherThread(const std::string& path)
+{
+    LockState state = LockState::Unavailable;
+    std::thread([&] { state = FileLock(path, FileLock::Wait::Try).State(); }).join();
+    return state;
+}
+
+TEST_F(PrivateProfileTest, ExclusivelyHoldsTheFileForTheWholeUpdate)
+{
+    const std::string file = m_dir.Write("sets/set.sts", "[Stage1]\r\nHighScore=10\r\n");
+    const std::string link = m_dir.Path() + "link.sts";
+    fs::create_symlink("sets/set.sts", link);
+    DiskProfileFiles files;
+    // Through the link, the lock is that of the folder the write changes.
+    for (const std::string& name : {file, link}) {
+        SCOPED_TRACE(name);
+        bool ran = false;
+        files.Exclusively(name, [&] {
+            EXPECT_EQ(TryInAnotherThread(file), LockState::Busy);
+            const int stored = std::stoi(files.Get(name, "Stage1", "HighScore", GameBufferSize));
+            std::string reason;
+            EXPECT_TRUE(
+                files.Write(name, "Stage1", "HighScore", std::to_string(stored + 1), &reason))
+                << reason;
+            EXPECT_EQ(TryInAnotherThread(file), LockState::Busy); // still, after the write
+            ran = true;
+        });
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(TryInAnotherThread(file), LockState::Held);
+    }
+    EXPECT_EQ(m_dir.Read("sets/set.sts"), "[Stage1]\r\nHighScore=12\r\n");
+
+    EXPECT_THROW(files.Exclusively(file, [] { throw std::runtime_error("update failed"); }),
+                 std::runtime_error);
+    EXPECT_EQ(TryInAnotherThread(file), LockState::Held);
 }
 
 } // namespace

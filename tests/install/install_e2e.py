@@ -26,7 +26,8 @@ PROGRAM_FILES = ["rotavex", "rotavex.sts", "stage01.map", "stage12.map", "stage0
 SHARE_FILES = ["applications/org.example.Rotavex.desktop",
                "mime/packages/org.example.Rotavex.xml",
                "metainfo/org.example.Rotavex.metainfo.xml",
-               "icons/hicolor/scalable/apps/org.example.Rotavex.svg"] + [
+               "icons/hicolor/scalable/apps/org.example.Rotavex.svg",
+               "man/man6/rotavex.6.gz", "man/man6/rotavex-solve.6.gz"] + [
     f"icons/hicolor/{s}x{s}/apps/org.example.Rotavex.png" for s in (16, 32, 48, 64, 128, 256)]
 PACKAGE_NEEDS = ["libqt6widgets6", "qt6-qpa-plugins", "libfluidsynth3", "libsdl2-mixer-2.0-0",
                  "timgm6mb-soundfont", "fonts-ipafont-gothic"]

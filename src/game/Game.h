@@ -9,6 +9,7 @@
 #include "stages/StageSettings.h"
 
 #include <QImage>
+#include <QRect>
 
 #include <string>
 
@@ -47,6 +48,8 @@ struct Game {
     // The persistent drawing surface under the arm lines: the client area, black, with the
     // side-panel picture at its left.
     QImage Surface;
+    // The part of Surface drawn on since the window last showed it, which is all it repaints.
+    QRect SurfaceChanged;
     // Pixel (v, 0) holds the block colour of cell value v.
     QImage Palette;
     // The side panel's background picture, 104 x 289.

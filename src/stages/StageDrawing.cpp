@@ -50,6 +50,7 @@ QImage LoadBackground(Game& game)
 void ClearSurface(Game& game)
 {
     game.Surface.fill(Qt::black);
+    game.SurfaceChanged = game.Surface.rect();
     QPainter painter(&game.Surface);
     painter.drawImage(QPoint(0, 0), game.SidePanel);
 }
@@ -105,8 +106,10 @@ void DrawStage(Game& game)
 void BlackOutCell(Game& game, int row, int column)
 {
     if (game.Stage.BlockSize <= 0) return;
+    const QRect cell = CellRect(game.Stage.BlockSize, row, column);
     QPainter painter(&game.Surface);
-    painter.fillRect(CellRect(game.Stage.BlockSize, row, column), Qt::black);
+    painter.fillRect(cell, Qt::black);
+    game.SurfaceChanged |= cell;
 }
 
 } // namespace rotavex

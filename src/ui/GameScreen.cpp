@@ -348,22 +348,25 @@ void GameScreen::Present()
     const QString caption = QString::fromStdString(ui.Caption);
     if (windowTitle() != caption) setWindowTitle(caption);
 
-    bool labelsChanged = false;
-    for (const auto& [field, label] : m_panelLabels) {
-        const PanelLabel& shown = ui.*field;
-        const QString text = QString::fromStdString(shown.Text);
-        if (label->text() != text) {
-            label->setText(text);
-            labelsChanged = true;
+    QRegion changedLabels;
+    for (PanelField& panel : m_panelLabels) {
+        const PanelLabel& shown = ui.*panel.Field;
+        bool changed = SetTextColour(*panel.Label, shown.ForeColor);
+        // Most presents change no label: then nothing is decoded or laid out.
+        if (panel.Shown != shown.Text) {
+            panel.Shown = shown.Text;
+            panel.Label->setText(QString::fromStdString(shown.Text));
+            changed = true;
         }
-        labelsChanged = SetTextColour(*label, shown.ForeColor) || labelsChanged;
+        if (changed) changedLabels += panel.Label->geometry();
     }
     for (const auto& [entry, action] : m_entries) {
         const MenuEntry& state = ui.Menus.*entry;
         action->setEnabled(state.Enabled);
         if (action->isCheckable()) action->setChecked(state.Checked);
     }
-    m_field->Refresh(labelsChanged);
+    m_field->Refresh(changedLabels);
+    m_game.SurfaceChanged = QRect();
 
     if (ui.tmrMainArmed && !m_tmrMain.isActive())
         m_tmrMain.start();

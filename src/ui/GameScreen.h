@@ -102,7 +102,12 @@ private:
 
     FieldView* m_field = nullptr;
     QAction* m_fullScreenEntry = nullptr;
-    std::vector<std::pair<PanelLabel Controls::*, QLabel*>> m_panelLabels;
+    struct PanelField {
+        PanelLabel Controls::*Field;
+        QLabel* Label;
+        std::string Shown; // the game's text the label shows
+    };
+    std::vector<PanelField> m_panelLabels;
     std::vector<std::pair<MenuEntry MenuState::*, QAction*>> m_entries;
     QTimer m_tmrMain;
     std::unique_ptr<HelpWindow> m_help;

@@ -5,6 +5,7 @@
 #include "game/Devices.h"
 #include "game/PlayState.h"
 #include "game/Ports.h"
+#include "platform/Files.h"
 #include "sound/SoundOperations.h"
 #include "stages/StageSettings.h"
 
@@ -21,6 +22,12 @@ inline constexpr int ClientHeight = 289;
 // The side panel at the left of the client area.
 inline constexpr int SidePanelWidth = 104;
 inline constexpr int SidePanelHeight = 289;
+
+struct BackgroundPicture {
+    std::string Path;
+    FileStamp Stamp;
+    QImage Picture;
+};
 
 struct GamePorts {
     MessageBoxes& Messages;
@@ -67,6 +74,8 @@ struct Game {
 
     // The background picture whose failure to load was last reported, so it is reported once.
     std::string ReportedBadBackground;
+    // The background picture last decoded, kept while its file stays the same version.
+    BackgroundPicture Background;
 };
 
 } // namespace rotavex

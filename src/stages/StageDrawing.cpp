@@ -29,12 +29,22 @@ QRect CellRect(std::int32_t blockSize, int row, int column)
 QImage LoadBackground(Game& game)
 {
     const std::string path = ResolveStagePath(game.Stage.StageSetDir + game.Stage.BgFileName);
+    // A stage drawn again (a game over, a difficulty change) reuses the picture it decoded, as
+    // long as the file is the same version.
+    const std::optional<FileStamp> stamp = StampOf(path);
+    BackgroundPicture& cached = game.Background;
+    if (stamp && cached.Path == path && cached.Stamp == *stamp) return cached.Picture;
     // Read through the file helper, which never blocks on a pipe nor reads a huge file whole.
     std::string bytes;
     QImage picture;
     if (ReadWholeFile(path, bytes) == FileRead::Read) {
         picture.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
                              static_cast<int>(bytes.size()));
+    }
+    if (stamp && !picture.isNull()) {
+        cached = {path, *stamp, picture};
+    } else {
+        cached = {};
     }
     if (picture.isNull() && game.ReportedBadBackground != path) {
         game.ReportedBadBackground = path;

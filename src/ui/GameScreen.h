@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
+#include <QTranslator>
 
 #include <functional>
 #include <memory>
@@ -58,8 +59,17 @@ public:
     // Runs a modal dialog of the game over this window; a close of the window meanwhile ends it.
     int RunModal(QDialog& dialog);
 
+    // Shows menus, panel and help in language, "ja" (Japanese, the source texts) or "en"
+    // (English; any other text counts as "ja"), all at once, and checks its Language entry. It
+    // changes nothing of the game. remember: also written to the preferences file, for the next
+    // runs.
+    void UseLanguage(const QString& language, bool remember);
+    const QString& Language() const { return m_language; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A change of the application's translators shows every text anew.
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -70,11 +80,21 @@ private:
 
     void BuildLabels();
     void BuildMenus();
+    void BuildLanguageMenu(QMenu* options);
+    // Gives action the translation of source (a text of the "GameScreen" context) now and after
+    // every change of language.
+    QAction* Translated(QAction* action, const char* source);
+    template <class Parent>
+    QMenu* AddMenu(Parent* parent, const char* caption);
+    // Sets every text of the window and of the help window from its source anew.
+    void Retranslate();
     QAction* AddEntry(QMenu* menu, const char* name, const char* caption,
                       MenuEntry MenuState::*entry, bool checkable,
                       const QKeySequence& shortcut = {});
     template <class Call>
     void OnTriggered(QAction* action, Call&& call);
+    // The help document of the language shown.
+    QString HelpDocument() const;
     void ShowHelp();
     // Key and mouse events of the window, for the game's input handlers.
     void HandleInput(QEvent* event);
@@ -88,6 +108,12 @@ private:
     FieldView* m_field = nullptr;
     std::vector<std::pair<PanelLabel Controls::*, QLabel*>> m_panelLabels;
     std::vector<std::pair<MenuEntry MenuState::*, QAction*>> m_entries;
+    // Menu captions and panel headings with their Japanese source texts.
+    std::vector<std::pair<QAction*, const char*>> m_captions;
+    std::vector<std::pair<QLabel*, const char*>> m_headings;
+    std::vector<std::pair<QAction*, QString>> m_languageEntries; // with their language codes
+    QString m_language = QStringLiteral("ja");
+    QTranslator m_english; // installed while the window shows English
     QTimer m_tmrMain;
     std::unique_ptr<HelpWindow> m_help;
 

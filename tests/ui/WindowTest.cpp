@@ -72,10 +72,11 @@ TEST_F(ScreenStartUp, MenusHoldTheirEntriesInOrder)
     EXPECT_EQ(bar[2]->text(), QStringLiteral("ヘルプ(&H)"));
     EXPECT_EQ(entries(bar[0]->menu()), "mnuStart mnuPause mnuGameOver - mnuLoad - mnuQuit");
     EXPECT_EQ(entries(bar[1]->menu()),
-              "mnuKeyboard mnuMouse - mnuBGM mnuSound - mnuDif mnuFPS mnuBlockColor");
+              "mnuKeyboard mnuMouse - mnuBGM mnuSound - mnuDif mnuFPS mnuBlockColor - mnuLanguage");
     EXPECT_EQ(entries(bar[2]->menu()), "mnuShowHelp mnuVersion");
     EXPECT_EQ(entries(Action("mnuDif")->menu()), "mnuDifHard mnuDifNormal mnuDifEasy");
     EXPECT_EQ(entries(Action("mnuFPS")->menu()), "mnuFPSNowait mnuFPS30 mnuFPS10 mnuFPS5");
+    EXPECT_EQ(entries(Action("mnuLanguage")->menu()), "mnuLangJa mnuLangEn");
 
     QStringList colours;
     for (const QAction* action : Action("mnuBlockColor")->menu()->actions())

@@ -92,6 +92,9 @@ int main(int argc, char* argv[])
     rotavex::WavEffectPlayer effects(audio);
     rotavex::DiskProfileFiles profiles;
     rotavex::GameScreen screen({clock, music, effects, profiles});
+    // The remembered language, or --lang's for this run alone; the window shows it from the
+    // start.
+    screen.UseLanguage(rotavex::LanguageOfThisRun(line.Language), false);
 
     // The start-up sequence: the registration first, then centring and the game's own start-up.
     const QString executable = QCoreApplication::applicationFilePath();

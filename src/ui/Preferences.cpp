@@ -44,4 +44,9 @@ void SavePreferences(const Preferences& preferences)
     settings.sync(); // a status other than NoError is not the game's concern
 }
 
+QString LanguageOfThisRun(const QString& forThisRun)
+{
+    return forThisRun.isEmpty() ? LoadPreferences().Language : forThisRun;
+}
+
 } // namespace rotavex

@@ -28,4 +28,7 @@ Preferences LoadPreferences();
 // game goes on with the choices it has.
 void SavePreferences(const Preferences& preferences);
 
+// The language a run shows: forThisRun (--lang) when it is given, the remembered one otherwise.
+QString LanguageOfThisRun(const QString& forThisRun);
+
 } // namespace rotavex

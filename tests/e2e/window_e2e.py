@@ -320,6 +320,33 @@ def run_missing_set(program, display, home, work):
         game.stop()
 
 
+def run_languages(program, display, home, work):
+    """The remembered language, and --lang for one run without saving it."""
+    config = os.path.join(home, "config", "rotavex")
+    os.makedirs(config, exist_ok=True)
+    preferences = os.path.join(config, "rotavex.conf")
+    with open(preferences, "w") as f:
+        f.write("[window]\nlanguage=en\n")
+    before = open(preferences, "rb").read()
+    try:
+        for args, title in (([], "Open a stage set"), (["--lang", "ja"], "ステージセットを開く")):
+            game = Session(program, display, home, args)
+            try:
+                main = game.find_main("Rotavex")
+                game.key(main, "ctrl+l")
+                dialog = wait_for(f"the open dialog {title!r}",
+                                  lambda: (game.windows("^" + title + "$") or [None])[0])
+                game.key(dialog, "Escape")
+                wait_for("the dialog to close", lambda: not game.windows("^" + title + "$"))
+                game.key(main, "ctrl+q")
+                check(game.exit_code() == 0, "Quit did not exit with 0")
+            finally:
+                game.stop()
+        check(open(preferences, "rb").read() == before, "--lang changed the preferences file")
+    finally:
+        os.remove(preferences)
+
+
 def main():
     program = os.path.abspath(sys.argv[1])
     screenshot_dir = sys.argv[2] if len(sys.argv) > 2 else None
@@ -335,6 +362,8 @@ def main():
             run(program, display, home, work)
         print(f"== {run_spin.__doc__}", flush=True)
         run_spin(program, display, home, work, screenshot_dir)
+        print(f"== {run_languages.__doc__}", flush=True)
+        run_languages(program, display, home, work)
     finally:
         display.stop()
         shutil.rmtree(work, ignore_errors=True)

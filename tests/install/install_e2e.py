@@ -22,7 +22,7 @@ from window_e2e import Display, Failure, check, wait_for  # noqa: E402
 
 CAPTION = "Rotavex - Grand Tour"
 PROGRAM_FILES = ["rotavex", "rotavex.sts", "stage01.map", "stage12.map", "stage03.png",
-                 "Rotavx.html", "Bgm1.mid", "Bgm6.mid", "Start.WAV"]
+                 "Rotavx.html", "Rotavx.en.html", "Bgm1.mid", "Bgm6.mid", "Start.WAV"]
 SHARE_FILES = ["applications/org.example.Rotavex.desktop",
                "mime/packages/org.example.Rotavex.xml",
                "metainfo/org.example.Rotavex.metainfo.xml",

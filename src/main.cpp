@@ -4,10 +4,12 @@
 #include "platform/AudioOutput.h"
 #include "platform/Clock.h"
 #include "platform/PrivateProfile.h"
+#include "platform/SdlController.h"
 #include "platform/SequencerDevice.h"
 #include "platform/WavEffectPlayer.h"
 #include "support/UpdateCheckerRegistration.h"
 #include "ui/CommandLine.h"
+#include "ui/ControllerInput.h"
 #include "ui/GameScreen.h"
 #include "ui/Preferences.h"
 #include "ui/Replay.h"
@@ -108,6 +110,14 @@ int main(int argc, char* argv[])
         screen.SetFullScreen(true);
     else
         screen.show();
+
+    // Game controllers: read only while one is connected. The port outlives the input that
+    // reads it, and both go before the window.
+    rotavex::SdlController controllers;
+    rotavex::ControllerInput controllerInput(
+        controllers, [&screen](const rotavex::ControllerInput::GameCall& call) {
+            screen.CallGameFunction(call);
+        });
 
     if (!stageSet.empty()) {
         // Once the window is up, as if the set had been chosen in the open dialog.

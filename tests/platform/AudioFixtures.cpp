@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <numbers>
@@ -115,6 +116,13 @@ std::vector<std::int16_t> ReadDiskOutput(const std::string& path)
         samples[i] = static_cast<std::int16_t>(lo | (hi << 8));
     }
     return samples;
+}
+
+std::size_t DiskOutputFrames(const std::string& path)
+{
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(path, error);
+    return error ? 0 : static_cast<std::size_t>(bytes / 4); // two 16-bit channels a frame
 }
 
 double Energy(const std::vector<std::int16_t>& stereo, std::size_t firstFrame, std::size_t endFrame)

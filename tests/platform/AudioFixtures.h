@@ -39,6 +39,8 @@ private:
 
 // Interleaved 16-bit stereo frames as the disk driver wrote them (raw, at 44.1 kHz).
 std::vector<std::int16_t> ReadDiskOutput(const std::string& path);
+// How many frames the disk driver has written to path so far; 0 before the file exists.
+std::size_t DiskOutputFrames(const std::string& path);
 
 // Mean square of the samples of frames [firstFrame, endFrame), full scale 1.0.
 double Energy(const std::vector<std::int16_t>& stereo, std::size_t firstFrame,

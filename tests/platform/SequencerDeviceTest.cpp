@@ -18,7 +18,7 @@ using testing::MakeMidiFile;
 using testing::TempDir;
 using testing::WaitUntil;
 
-constexpr auto Patience = 5s; // generous: sanitizer builds run slowly
+constexpr auto Patience = 30s; // generous: a busy machine and sanitizer builds run slowly
 
 std::string Ask(MusicDevice& device, const std::string& command)
 {

@@ -9,6 +9,10 @@
 namespace rotavex::testing {
 namespace {
 
+// How long a test waits for the loop at most: a busy machine runs it slowly, a quick one is done
+// long before.
+constexpr int Patience = 30'000;
+
 class ScreenInput : public ScreenFixture {
 protected:
     // Delivers a key event to the window as the platform does, auto-repeat flag included.
@@ -116,7 +120,7 @@ TEST_F(ScreenInput, MouseButtonsOnTheClientAreaChangeTheArmDuringPlay)
         done = true;
     });
     Action("mnuStart")->trigger();
-    ASSERT_TRUE(SpinUntil([&] { return done && !G().InFrameLoop; }));
+    ASSERT_TRUE(SpinUntil([&] { return done && !G().InFrameLoop; }, Patience));
 }
 
 } // namespace

@@ -14,13 +14,16 @@ sanitizer_env=(
     "LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 )
 
+# Our own code builds without a warning: a warning fails the build.
 build_release() {
-    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROTAVEX_WERROR=ON \
+        >/dev/null
     cmake --build build/release -j "$build_jobs"
 }
 
 build_asan() {
-    cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DROTAVEX_SANITIZE=ON >/dev/null
+    cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DROTAVEX_SANITIZE=ON \
+        -DROTAVEX_WERROR=ON >/dev/null
     cmake --build build/asan -j "$build_jobs"
 }
 

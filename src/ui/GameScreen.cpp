@@ -144,7 +144,7 @@ void GameScreen::BuildLabels()
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         SetTextColour(*label, PanelTextColour);
         if (design.Field) {
-            m_panelLabels.emplace_back(design.Field, label);
+            m_panelLabels.push_back({design.Field, label, {}});
         } else {
             label->setText(Tr(design.Text));
             m_headings.emplace_back(label, design.Text);

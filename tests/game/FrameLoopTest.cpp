@@ -287,18 +287,19 @@ TEST_F(LiveGame, CaptionShowsTheFramesOfEachSecondAtEveryRate)
         G.Ui.RemnantTime.Text = "100";
         G.Play.StopLoop = false;
         Texts captions; // captions[n]: the caption after frame n
-        Events.EveryProcessing = [&] {
+        Frames.EveryFrame = [&](FrameResult) {
             Clock.Ticks += c.FrameMs;
             captions.push_back(G.Ui.Caption);
             if (static_cast<int>(captions.size()) > c.SecondDisplay) G.Play.StopLoop = true;
         };
         OnTmrMain(G);
-        Events.EveryProcessing = nullptr;
-        ASSERT_EQ(captions.size(), static_cast<std::size_t>(c.SecondDisplay) + 1);
+        Frames.EveryFrame = nullptr;
+        const auto second = static_cast<std::size_t>(c.SecondDisplay);
+        ASSERT_EQ(captions.size(), second + 1);
         EXPECT_EQ(captions[0], "Rotavex"); // frame 1 is running
         EXPECT_EQ(captions[1], "Rotavex  1FPS");
-        EXPECT_EQ(captions[c.SecondDisplay - 1], "Rotavex  1FPS");
-        EXPECT_EQ(captions[c.SecondDisplay], c.Caption);
+        EXPECT_EQ(captions[second - 1], "Rotavex  1FPS");
+        EXPECT_EQ(captions[second], c.Caption);
     }
 }
 

@@ -5,7 +5,8 @@ Usage: check_par.py SOLVER SET.sts PAR.txt
 
 Every stage must be clearable on Normal, and the par table beside the set must list the set's
 stages by number and name. The proof takes the solver's first checked plan of each stage, which
-comes in a fraction of a second; the par scores come from longer searches
+comes after at most some 1,500 states; the search is bounded by states, never by time, so that
+the verdict is the same however busy the machine is. The par scores come from longer searches
 (rotavex-solve --max-seconds 40) and are printed beside it, not compared. Exits 77 (skipped) when
 the solver has not been built.
 """
@@ -17,6 +18,8 @@ import sys
 import tempfile
 
 SKIPPED = 77
+# Far more than any bundled stage needs for its first plan (at most about 1,500).
+FIRST_PLAN_STATES = 100000
 
 
 def read_par(path):
@@ -42,7 +45,8 @@ def main():
         shutil.copytree(set_dir, copy)
         result = subprocess.run(
             [solver, os.path.join(copy, os.path.basename(set_path)), "--json", "--out",
-             os.path.join(work, "plans"), "--first-plan"],
+             os.path.join(work, "plans"), "--first-plan", "--max-seconds", "1e9",
+             "--max-states", str(FIRST_PLAN_STATES)],
             capture_output=True, text=True)
     if result.returncode not in (0, 1):
         print(result.stderr)

@@ -6,7 +6,9 @@ Usage: replay_e2e.py ROTAVEX ROTAVEX_SOLVE
 Solves a small stage with rotavex-solve, then plays the plan with 'rotavex --replay' while
 arrow keys are sent to the window (they must be ignored), and checks that the stage is cleared
 with the plan's score: the "Congratulations!" and "You Got HighScore!!!" boxes come and the
-score is written as the stage's high score. Uses the window test's helpers.
+score is written as the stage's high score. Uses the window test's helpers, so its waits are as
+generous and a failure is reported the same way. The search is bounded by states, not by time,
+so the plan is the same however busy the machine is.
 """
 import os
 import re
@@ -22,18 +24,21 @@ import window_e2e as e2e  # noqa: E402
 # The goal five columns of cells right of the start: the arm of 40 must be moved to reach it.
 CELLS = {(14, 8): "8", **{(row, 24): "9" for row in range(12, 17)}}
 TIME = 200
+# The first plan comes after about 1,200 states (it scores 162 already); the bound keeps the
+# search short and its plan the same on every machine.
+SEARCH_STATES = 100000
 
 
 def main():
     rotavex, solver = (os.path.abspath(path) for path in sys.argv[1:3])
-    for tool in ("Xvfb", "xdotool"):
+    for tool in ("Xvfb", "xdotool", "import"):
         e2e.check(shutil.which(tool), f"{tool} is not installed")
     work = tempfile.mkdtemp(prefix="rotavex-replay-")
-    display = None
     try:
         set_path = e2e.write_set(work, "Replay", [("replay.map", CELLS, TIME)])
-        solved = subprocess.run([solver, "--max-seconds", "5", "--out", work, set_path],
-                                capture_output=True, text=True, timeout=120)
+        solved = subprocess.run([solver, "--max-seconds", "1e9", "--max-states",
+                                 str(SEARCH_STATES), "--out", work, set_path],
+                                capture_output=True, text=True, timeout=600)
         e2e.check(solved.returncode == 0, f"rotavex-solve failed:\n{solved.stdout}{solved.stderr}")
         plan_path = os.path.join(work, "replay-stage1-normal.plan")
         with open(plan_path) as f:
@@ -43,17 +48,16 @@ def main():
         e2e.check(any(line not in ("-", "") for line in plan.split("---\n")[1].splitlines()),
                   "the plan should hold keys")
 
-        display = e2e.Display()
         home = os.path.join(work, "home")
         os.makedirs(home)
-        game = e2e.Session(rotavex, display, home, ["--replay", plan_path, set_path])
-        try:
+        with e2e.Display() as display, \
+                e2e.Session(rotavex, display, home, ["--replay", plan_path, set_path]) as game:
             main_window = game.find_main("Rotavex - Replay")
             # The player's keys during the replay would change its course: they are ignored.
             for _ in range(3):
                 game.key(main_window, "Left", "Up", "z")
-            # At 10 frames a second the plan takes frames / 10 seconds.
-            game.box(timeout=frames / 10 + 15)
+            # At 10 frames a second the plan takes frames / 10 seconds, or longer when busy.
+            game.box(timeout=frames / 10 * 3 + e2e.PATIENCE)
             # "Congratulations!", "You Got HighScore!!!" and, the set's one stage being its
             # last, "All Stage Clear!".
             for _ in range(3):
@@ -64,11 +68,7 @@ def main():
                       f"the replay should have scored {score}:\n{text}")
             game.key(main_window, "ctrl+q")
             e2e.check(game.exit_code() == 0, "Quit did not exit with 0")
-        finally:
-            game.stop()
     finally:
-        if display:
-            display.stop()
         shutil.rmtree(work, ignore_errors=True)
     print("replay e2e: passed")
 

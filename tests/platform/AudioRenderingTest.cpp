@@ -26,15 +26,17 @@ constexpr auto Patience = 30s; // generous: a busy machine and sanitizer builds 
 
 class DiskOutputTest : public ::testing::Test {
 protected:
-    // Waits until the output has run on for the duration, in its own frames. False if it stands
+    // The output written so far, in seconds of its own time.
+    double OutputSeconds() const
+    {
+        return double(testing::DiskOutputFrames(m_rawPath)) / FramesPerSecond;
+    }
+    // Waits until the output has run on for the duration, in its own time. False if it stands
     // still for the whole patience.
     bool OutputRunsFor(std::chrono::milliseconds duration)
     {
-        const std::size_t until =
-            testing::DiskOutputFrames(m_rawPath) +
-            static_cast<std::size_t>(duration.count()) * FramesPerSecond / 1000;
-        return testing::WaitUntil([&] { return testing::DiskOutputFrames(m_rawPath) >= until; },
-                                  Patience);
+        const double until = OutputSeconds() + std::chrono::duration<double>(duration).count();
+        return testing::WaitUntil([&] { return OutputSeconds() >= until; }, Patience);
     }
 
     // Closes the device and returns everything it wrote.
@@ -66,9 +68,12 @@ TEST_F(DiskOutputTest, MusicSoundsWhilePlayingAndFallsSilentAfterStop)
     ASSERT_EQ(m_music->SendString("open " + path + " type sequencer alias midifile", nullptr, 0),
               0u);
     ASSERT_TRUE(OutputRunsFor(100ms)); // silence before play
+    const double playedAt = OutputSeconds();
     ASSERT_EQ(m_music->SendString("play midifile from 0", nullptr, 0), 0u);
     ASSERT_TRUE(OutputRunsFor(500ms));
     ASSERT_EQ(m_music->SendString("stop midifile ", nullptr, 0), 0u);
+    // The output may have run on for a while before the stop was sent on a busy machine.
+    const double stoppedAt = OutputSeconds();
     ASSERT_TRUE(OutputRunsFor(900ms)); // the reverberation dies away, then silence
 
     const std::vector<std::int16_t> out = Finish();
@@ -78,7 +83,7 @@ TEST_F(DiskOutputTest, MusicSoundsWhilePlayingAndFallsSilentAfterStop)
     EXPECT_LT(Energy(out, frames - FramesPerSecond / 4, frames), SilentEnergy);
     const double playedSeconds = double(AudibleFrames(out)) / FramesPerSecond;
     EXPECT_GT(playedSeconds, 0.3);
-    EXPECT_LT(playedSeconds, 1.2);
+    EXPECT_LT(playedSeconds, stoppedAt - playedAt + 0.7); // with the notes' release
 }
 
 TEST_F(DiskOutputTest, MissingEffectFilePlaysTheShortDefaultSound)
@@ -95,19 +100,23 @@ TEST_F(DiskOutputTest, EffectsReturnAtOnceAndANewOneEndsTheOneSounding)
 {
     const std::string longEffect = m_dir.Write("Long.WAV", testing::MakeWavFile(440, 1.5));
     const std::string shortEffect = m_dir.Write("Short.WAV", testing::MakeWavFile(1000, 0.1));
-    const std::size_t before = testing::DiskOutputFrames(m_rawPath);
+    const double startedAt = OutputSeconds();
     ASSERT_TRUE(m_effects->PlaySound(longEffect, SndAsync));
     // Well before its 1.5 s end: a call that waited for the effect would return after all of it
     // had been written, however slowly.
-    EXPECT_LT(testing::DiskOutputFrames(m_rawPath) - before, FramesPerSecond);
+    EXPECT_LT(OutputSeconds() - startedAt, 1.0);
     ASSERT_TRUE(OutputRunsFor(150ms));
     ASSERT_TRUE(m_effects->PlaySound(shortEffect, SndAsync));
+    // The long effect sounds until here, about 0.15 s, or longer when the call came late.
+    const double replacedAt = OutputSeconds();
     ASSERT_TRUE(OutputRunsFor(700ms));
 
     const std::vector<std::int16_t> out = Finish();
     const double audibleSeconds = double(AudibleFrames(out)) / FramesPerSecond;
-    EXPECT_GT(audibleSeconds, 0.2);  // the start of the long effect and all of the short one
-    EXPECT_LT(audibleSeconds, 0.55); // not the rest of the long one
+    EXPECT_GT(audibleSeconds, 0.2); // the start of the long effect and all of the short one
+    // Not the rest of the long one: its part until it was replaced, the short one, a mixing
+    // buffer or two.
+    EXPECT_LT(audibleSeconds, replacedAt - startedAt + 0.1 + 0.15);
 }
 
 // The effect cannot end before its 0.2 s have been played; a busy machine only makes it longer.

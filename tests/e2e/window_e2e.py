@@ -116,6 +116,9 @@ def report_failure(error, display, sessions):
             lines.append(f"--- visible windows: unknown ({problem})")
     else:
         lines.append("--- no X server running: no windows, no screenshot")
+    if display is not None:
+        lines.append(f"--- output of Xvfb {display.name}:")
+        lines.append(display.output() or "(nothing)")
     for session in sessions:
         lines.append(f"--- output of {' '.join(session.command)} ({session.log_path}):")
         lines.append(session.output() or "(nothing)")
@@ -137,11 +140,16 @@ class Display:
         self.sessions = []  # the game runs on this display, for the failure report
         self.log = tempfile.TemporaryFile()
         read_end, write_end = os.pipe()
+        # -noreset: by default the server starts afresh each time its last client leaves, and
+        # drops a client that connects meanwhile. Between two xdotool runs that is the game
+        # starting up, which then ends at once ("could not connect to display"), more often the
+        # busier the machine.
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24", "-nolisten",
-             "tcp"], pass_fds=(write_end,), stdout=self.log, stderr=subprocess.STDOUT,
-            preexec_fn=die_with_this_script)
+             "tcp", "-noreset"], pass_fds=(write_end,), stdout=self.log,
+            stderr=subprocess.STDOUT, preexec_fn=die_with_this_script)
         os.close(write_end)
+        self.name = "(unknown)"
         with os.fdopen(read_end) as f:
             ready, _, _ = select.select([f], [], [], PATIENCE)
             number = f.readline().strip() if ready else ""
@@ -170,6 +178,12 @@ class Display:
 
     def running(self):
         return self.process.poll() is None
+
+    def output(self):
+        if self.log.closed:
+            return ""
+        self.log.seek(0)
+        return self.log.read().decode(errors="replace")[-20000:]
 
     def run(self, args, text=True):
         """Runs an X client on the display; its standard output."""
@@ -242,9 +256,22 @@ class Session:
     def title(self, window):
         return self.xdotool("getwindowname", window)
 
-    def find_main(self, caption):
-        self.main = wait_for(f"the window {caption!r}",
-                             lambda: (self.windows("^" + re.escape(caption) + "$") or [None])[0])
+    def wait_for(self, what, predicate, timeout=PATIENCE):
+        """wait_for, failing at once when the game has ended meanwhile."""
+        def still_running():
+            value = predicate()
+            if not value and self.process.poll() is not None:
+                raise Failure(f"the game ended with exit code {self.process.returncode} "
+                              f"while waiting for {what}")
+            return value
+        return wait_for(what, still_running, timeout)
+
+    def find_main(self, caption, then=""):
+        """The main window, once its caption is caption followed by text matching the regular
+        expression then."""
+        pattern = "^" + re.escape(caption) + then + "$"
+        self.main = self.wait_for(f"the window {caption!r}",
+                                  lambda: (self.windows(pattern) or [None])[0])
         return self.main
 
     def caption(self):
@@ -256,7 +283,7 @@ class Session:
 
     def box(self, timeout=PATIENCE):
         """The open message box (title "Rotavex", not the main window)."""
-        return wait_for("a message box", lambda: next(
+        return self.wait_for("a message box", lambda: next(
             (w for w in self.windows("^Rotavex$") if w != self.main), None), timeout)
 
     def answer_box(self):

@@ -96,8 +96,18 @@ def write_set(directory, name, stages):
 
 def report_failure(error, display, sessions):
     """Prints what is left to look at after a failure: the visible windows, a screenshot of the
-    whole screen kept in a directory of its own, and the output of each game run. Marks the
-    error as reported, so that an enclosing block does not report it again."""
+    whole screen kept in a directory of its own, and the output of Xvfb and of each game run.
+    Marks the error as reported, so that an enclosing block does not report it again. A problem
+    while reporting is printed, never raised in place of the failure."""
+    error.reported = True
+    try:
+        print("\n".join(failure_report(error, display, sessions)), file=sys.stderr, flush=True)
+    except Exception as problem:
+        print(f"e2e: failure: {error!r}; it could not be reported: {problem!r}", file=sys.stderr,
+              flush=True)
+
+
+def failure_report(error, display, sessions):
     lines = [f"e2e: failure: {error!r}"]
     if display is not None and display.running():
         try:
@@ -124,8 +134,7 @@ def report_failure(error, display, sessions):
         lines.append(session.output() or "(nothing)")
     if not sessions:
         lines.append("--- no game was started")
-    print("\n".join(lines), file=sys.stderr, flush=True)
-    error.reported = True
+    return lines
 
 
 def reported(error):

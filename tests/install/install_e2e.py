@@ -19,6 +19,7 @@ import sys
 import tempfile
 
 # The private display and the checks of the window test.
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from window_e2e import Display, Failure, Session, check  # noqa: E402
 

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rotavex::testing {
 
@@ -23,5 +24,8 @@ public:
 private:
     std::string m_path;
 };
+
+// The names in a folder, sorted: what a test expects to find there and nothing more.
+std::vector<std::string> FolderEntries(const std::string& folder);
 
 } // namespace rotavex::testing

@@ -350,7 +350,8 @@ TEST(FileLock, GoesOnWithoutItWhereTheFolderCannotBeRead)
             if (!WriteFileAtomically(file, "new", &reason)) problem = "the write failed: " + reason;
         }
         chmod(folder.c_str(), 0700);
-        if (problem.empty() && testing::FolderEntries(folder) != std::vector<std::string>{"set.sts"}) {
+        if (problem.empty() &&
+            testing::FolderEntries(folder) != std::vector<std::string>{"set.sts"}) {
             problem = "a temporary file was left";
         }
         return problem;

@@ -210,7 +210,8 @@ TEST_F(PrivateProfileTest, WritesChangeOnlyWhatTheKeyNeeds)
         EXPECT_EQ(GetPrivateProfileString(c.section, c.key, "<default>", 4096, file), c.value)
             << c.what;
     }
-    EXPECT_EQ(testing::FolderEntries(m_dir.Path()), std::vector<std::string>{"w.sts"}); // no temporary left
+    EXPECT_EQ(testing::FolderEntries(m_dir.Path()),
+              std::vector<std::string>{"w.sts"}); // no temporary left
 }
 
 TEST_F(PrivateProfileTest, WriteCreatesAMissingFile)
@@ -264,7 +265,8 @@ TEST_F(PrivateProfileTest, FailedWriteLeavesTheFileAndGivesAReason)
     EXPECT_FALSE(WritePrivateProfileString("S", "K", "v", m_dir.Path() + "folder.sts", &reason));
     EXPECT_EQ(reason, "cannot read the file: Is a directory");
     EXPECT_TRUE(fs::is_empty(m_dir.Path() + "folder.sts"));
-    EXPECT_EQ(testing::FolderEntries(m_dir.Path()), (std::vector<std::string>{"folder.sts", "ro.sts"}));
+    EXPECT_EQ(testing::FolderEntries(m_dir.Path()),
+              (std::vector<std::string>{"folder.sts", "ro.sts"}));
 }
 
 TEST_F(PrivateProfileTest, WriteThroughASymbolicLinkKeepsTheLinkAndPermissions)

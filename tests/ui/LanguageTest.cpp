@@ -323,24 +323,13 @@ protected:
 TEST_F(ScreenLanguageWithFileDialog, OpenDialogShowsTheEnglishTitleAndFilters)
 {
     Screen->UseLanguage(En, false);
-    QString title, selectedFilter;
-    QStringList filters;
-    QTimer watcher;
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr || !title.isEmpty()) return;
-        title = dialog->windowTitle();
-        filters = dialog->nameFilters();
-        selectedFilter = dialog->selectedNameFilter();
-        dialog->reject();
-    });
-    watcher.start(5);
-    Action("mnuLoad")->trigger();
-    ASSERT_TRUE(SpinUntil([&] { return !title.isEmpty() && !QApplication::activeModalWidget(); }));
-    EXPECT_EQ(title, QStringLiteral("Open a stage set"));
-    EXPECT_EQ(filters, QStringList({QStringLiteral("Stage sets (*.sts) (*.sts)"),
-                                    QStringLiteral("All files (*.*) (*)")}));
-    EXPECT_EQ(selectedFilter, QStringLiteral("Stage sets (*.sts)"));
+    const ShownDialog shown =
+        LoadThroughRealDialog([](QDialog& dialog) { dialog.reject(); },
+                              [] { return QApplication::activeModalWidget() == nullptr; });
+    EXPECT_EQ(shown.Title, QStringLiteral("Open a stage set"));
+    EXPECT_EQ(shown.Filters, QStringList({QStringLiteral("Stage sets (*.sts) (*.sts)"),
+                                          QStringLiteral("All files (*.*) (*)")}));
+    EXPECT_EQ(shown.SelectedFilter, QStringLiteral("Stage sets (*.sts)"));
     EXPECT_EQ(Screen->windowTitle(), QStringLiteral("Rotavex")); // nothing loaded
 }
 

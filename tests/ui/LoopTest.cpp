@@ -155,25 +155,14 @@ protected:
 
 TEST_F(ScreenWithFileDialog, OpenDialogListsTheStageSetsFirstAndCloseCancelsIt)
 {
-    QString title, selectedFilter;
-    QStringList filters;
-    QTimer watcher;
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr || !title.isEmpty()) return;
-        title = dialog->windowTitle();
-        filters = dialog->nameFilters();
-        selectedFilter = dialog->selectedNameFilter();
-        EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
-        Screen->close();
-    });
-    watcher.start(5);
-    Action("mnuLoad")->trigger();
-    ASSERT_TRUE(SpinUntil([&] { return !Screen->isVisible(); }, Patience));
-    EXPECT_EQ(title, QStringLiteral("ステージセットを開く"));
-    EXPECT_EQ(filters, QStringList({QStringLiteral("ステージセット(*.sts) (*.sts)"),
-                                    QStringLiteral("すべてのファイル(*.*) (*)")}));
-    EXPECT_EQ(selectedFilter, QStringLiteral("ステージセット(*.sts)")); // shown without its details
+    const ShownDialog shown = LoadThroughRealDialog([&](QDialog&) { Screen->close(); },
+                                                    [&] { return !Screen->isVisible(); });
+    EXPECT_TRUE(shown.ExistingFileOnly);
+    EXPECT_EQ(shown.Title, QStringLiteral("ステージセットを開く"));
+    EXPECT_EQ(shown.Filters, QStringList({QStringLiteral("ステージセット(*.sts) (*.sts)"),
+                                          QStringLiteral("すべてのファイル(*.*) (*)")}));
+    // Shown without its details.
+    EXPECT_EQ(shown.SelectedFilter, QStringLiteral("ステージセット(*.sts)"));
     EXPECT_EQ(Screen->windowTitle(), QStringLiteral("Rotavex"));
 }
 

@@ -8,6 +8,7 @@
 #include "ui/GameScreen.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -54,9 +55,22 @@ protected:
     // Runs action once the event loop has run for delay ms: inside a frame loop, between frames.
     void At(int delayMs, std::function<void()> action);
     // Processes events until done() holds or timeoutMs passes; false on timeout.
-    bool SpinUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+    // The default is generous: a loaded machine still gets there, and a fast one returns early.
+    bool SpinUntil(const std::function<bool()>& done, int timeoutMs = 30000);
     // While set, each message box is closed with OK as soon as it shows; its text is recorded.
     void AnswerBoxes(bool answer) { m_answerBoxes = answer; }
+
+    // What the window's own open dialog showed when it came.
+    struct ShownDialog {
+        QString Title;
+        QStringList Filters;
+        QString SelectedFilter;
+        bool ExistingFileOnly = false;
+    };
+    // Chooses Load with the window's own dialog (a fixture made with realDialog); once the dialog
+    // shows, notes what it shows and runs whenShown on it, then processes events until done().
+    ShownDialog LoadThroughRealDialog(const std::function<void(QDialog&)>& whenShown,
+                                      const std::function<bool()>& done);
 
     TempDir Dir;
     CountingClock Clock;

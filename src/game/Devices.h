@@ -17,6 +17,13 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual std::uint32_t Now() = 0;
+    // Sleeps, handling nothing, until the tick begins, more precisely than a timer of the event
+    // loop wakes: the fine end of a frame's wait. False, at once, for a clock that cannot.
+    virtual bool SleepUntil(std::uint32_t tick)
+    {
+        (void)tick;
+        return false;
+    }
 };
 
 // True when tick a comes before tick b. Correct across the wrap as long as the two lie less

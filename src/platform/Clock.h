@@ -8,6 +8,9 @@ namespace rotavex {
 class SystemClock final : public Clock {
 public:
     std::uint32_t Now() override;
+    // Sleeps on the monotonic clock until the instant the tick begins, to the microsecond as far
+    // as the system's timers allow.
+    bool SleepUntil(std::uint32_t tick) override;
 };
 
 } // namespace rotavex

@@ -28,6 +28,7 @@ public:
         ++Readings;
         return m_clock.Now();
     }
+    bool SleepUntil(std::uint32_t tick) override { return m_clock.SleepUntil(tick); }
     long Readings = 0;
 
 private:

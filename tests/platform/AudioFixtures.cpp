@@ -147,6 +147,25 @@ std::size_t AudibleFrames(const std::vector<std::int16_t>& stereo)
     return audible;
 }
 
+std::optional<long long> WakeUpsOfThreads(const std::string& prefix)
+{
+    std::optional<long long> total;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (!name.starts_with(prefix)) continue;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            constexpr std::string_view key = "voluntary_ctxt_switches:";
+            if (line.starts_with(key))
+                total = total.value_or(0) + std::stoll(line.substr(key.size()));
+        }
+    }
+    return total;
+}
+
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -1,7 +1,8 @@
 // What the music device and the effect player actually put out, read back from SDL's disk
 // driver, which writes the mixed output to a file in real time. The tests measure time in the
 // output's own frames, as it is written, not on the wall clock: on a busy machine the output may
-// fall behind the clock, and what it holds must still be right.
+// fall behind the clock, and what it holds must still be right. So that the output's time runs
+// on through the silences, these tests keep it awake; AudioOutputTest covers its sleep.
 #include "fakes/TempDir.h"
 #include "platform/AudioFixtures.h"
 #include "platform/SequencerDevice.h"
@@ -42,6 +43,7 @@ protected:
     // Closes the device and returns everything it wrote.
     std::vector<std::int16_t> Finish()
     {
+        m_awake.reset();
         m_effects.reset();
         m_music.reset();
         m_output.reset();
@@ -53,6 +55,7 @@ protected:
     testing::ScopedEnv m_driver{"SDL_AUDIODRIVER", "disk"};
     testing::ScopedEnv m_file{"SDL_DISKAUDIOFILE", m_rawPath};
     std::optional<AudioOutput> m_output{std::in_place};
+    std::optional<AudioOutput::StayAwake> m_awake{std::in_place, *m_output};
     std::optional<SequencerDevice> m_music{std::in_place, *m_output};
     std::optional<WavEffectPlayer> m_effects{std::in_place, *m_output};
 };

@@ -49,6 +49,17 @@ double Energy(const std::vector<std::int16_t>& stereo, std::size_t firstFrame,
 // Frames of the output whose 10 ms block is audible.
 std::size_t AudibleFrames(const std::vector<std::int16_t>& stereo);
 
+// The song rendered offline by FluidSynth with soundFont, as the game has always set it up:
+// 44.1 kHz 16-bit stereo, gain 0.5, reverb and chorus at FluidSynth's defaults; tailSeconds of
+// release after the end.
+std::vector<std::int16_t> RenderOffline(const std::string& midiFile, const std::string& soundFont,
+                                        double tailSeconds);
+
+// Voluntary context switches so far of this process's threads whose name starts with prefix
+// (SDL names its audio thread "SDLAudioP<n>"): each one is a sleep that ended, a wake-up.
+// Nothing when no such thread runs.
+std::optional<long long> WakeUpsOfThreads(const std::string& prefix);
+
 // Polls condition until it holds or timeout passes; returns whether it held.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
 

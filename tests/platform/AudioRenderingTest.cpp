@@ -1,7 +1,8 @@
 // What the music device and the effect player actually put out, read back from SDL's disk
 // driver, which writes the mixed output to a file in real time. The tests measure time in the
 // output's own frames, as it is written, not on the wall clock: on a busy machine the output may
-// fall behind the clock, and what it holds must still be right.
+// fall behind the clock, and what it holds must still be right. So that the output's time runs
+// on through the silences, these tests keep it awake; AudioOutputTest covers its sleep.
 #include "fakes/TempDir.h"
 #include "platform/AudioFixtures.h"
 #include "platform/SequencerDevice.h"
@@ -9,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <numeric>
 #include <optional>
 
 namespace rotavex {
@@ -42,6 +46,7 @@ protected:
     // Closes the device and returns everything it wrote.
     std::vector<std::int16_t> Finish()
     {
+        m_awake.reset();
         m_effects.reset();
         m_music.reset();
         m_output.reset();
@@ -53,6 +58,7 @@ protected:
     testing::ScopedEnv m_driver{"SDL_AUDIODRIVER", "disk"};
     testing::ScopedEnv m_file{"SDL_DISKAUDIOFILE", m_rawPath};
     std::optional<AudioOutput> m_output{std::in_place};
+    std::optional<AudioOutput::StayAwake> m_awake{std::in_place, *m_output};
     std::optional<SequencerDevice> m_music{std::in_place, *m_output};
     std::optional<WavEffectPlayer> m_effects{std::in_place, *m_output};
 };
@@ -117,6 +123,72 @@ TEST_F(DiskOutputTest, EffectsReturnAtOnceAndANewOneEndsTheOneSounding)
     // Not the rest of the long one: its part until it was replaced, the short one, a mixing
     // buffer or two.
     EXPECT_LT(audibleSeconds, replacedAt - startedAt + 0.1 + 0.15);
+}
+
+// The sum of the squares of the samples, full scale 1.0.
+double TotalEnergy(const std::vector<std::int16_t>& samples)
+{
+    return Energy(samples, 0, samples.size() / 2) * double(samples.size());
+}
+
+// The level in dB of each 50 ms block from the first audible sample (about -50 dBFS) on,
+// count blocks.
+std::vector<double> Envelope(const std::vector<std::int16_t>& stereo, std::size_t count)
+{
+    constexpr std::size_t block = FramesPerSecond / 20;
+    const auto audible = std::find_if(stereo.begin(), stereo.end(),
+                                      [](std::int16_t v) { return std::abs(v) > 100; });
+    const auto first = static_cast<std::size_t>(audible - stereo.begin()) / 2;
+    std::vector<double> levels;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t from = first + i * block;
+        levels.push_back(10 * std::log10(Energy(stereo, from, from + block) + 1e-12));
+    }
+    return levels;
+}
+
+double Correlation(const std::vector<double>& a, const std::vector<double>& b)
+{
+    const auto mean = [](const std::vector<double>& v) {
+        return std::accumulate(v.begin(), v.end(), 0.0) / double(v.size());
+    };
+    const double ma = mean(a);
+    const double mb = mean(b);
+    double ab = 0, aa = 0, bb = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        ab += (a[i] - ma) * (b[i] - mb);
+        aa += (a[i] - ma) * (a[i] - ma);
+        bb += (b[i] - mb) * (b[i] - mb);
+    }
+    return ab / std::sqrt(aa * bb);
+}
+
+// A jingle through the device against FluidSynth rendering it offline as the game has always
+// set it up (44.1 kHz, gain 0.5, reverb and chorus on): the same level within 1 dB (without the
+// chorus this one is 5 dB softer), and its notes at the same moments.
+TEST_F(DiskOutputTest, AJingleSoundsAtTheLevelAndInTheRhythmOfTheOfflineReference)
+{
+    ASSERT_TRUE(m_music->WaitForSoundFont(Patience));
+    const std::string soundFont = m_music->SoundFontPath();
+    const std::string jingle = std::string(ROTAVEX_SOUNDS_DIR) + "/Allclear.mid";
+    ASSERT_EQ(m_music->SendString("open " + jingle + " type sequencer alias midifile", nullptr, 0),
+              0u);
+    ASSERT_EQ(m_music->SendString("play midifile from 0", nullptr, 0), 0u);
+    ASSERT_TRUE(testing::WaitUntil(
+        [&] {
+            char reply[16] = "";
+            m_music->SendString("status midifile mode", reply, sizeof reply);
+            return std::string(reply) == "stopped";
+        },
+        Patience));
+    ASSERT_TRUE(OutputRunsFor(1500ms)); // the last notes' release
+    const std::vector<std::int16_t> out = Finish();
+    const std::vector<std::int16_t> reference = testing::RenderOffline(jingle, soundFont, 1.5);
+    ASSERT_FALSE(reference.empty());
+
+    EXPECT_NEAR(10 * std::log10(TotalEnergy(out) / TotalEnergy(reference)), 0.0, 1.0);
+    constexpr std::size_t blocks = 80; // 4 s
+    EXPECT_GT(Correlation(Envelope(out, blocks), Envelope(reference, blocks)), 0.95);
 }
 
 // The effect cannot end before its 0.2 s have been played; a busy machine only makes it longer.

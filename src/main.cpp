@@ -88,6 +88,9 @@ int main(int argc, char* argv[])
     }
 
     rotavex::SystemClock clock;
+    // Game controllers, read only while one is connected. SDL starts its subsystems one at a
+    // time: the controllers' before the audio output opens its device on a thread of its own.
+    rotavex::SdlController controllers;
     // The output outlives the music device and the effect player that use it.
     rotavex::AudioOutput audio;
     rotavex::SequencerDevice music(audio);
@@ -111,9 +114,7 @@ int main(int argc, char* argv[])
     else
         screen.show();
 
-    // Game controllers: read only while one is connected. The port outlives the input that
-    // reads it, and both go before the window.
-    rotavex::SdlController controllers;
+    // The controllers' input goes before the window, which it calls.
     rotavex::ControllerInput controllerInput(
         controllers, [&screen](const rotavex::ControllerInput::GameCall& call) {
             screen.CallGameFunction(call);

@@ -12,7 +12,12 @@ AudioOutput::AudioOutput(std::function<void()> beforeOpen)
     // The window toolkit handles quitting; SDL must not take SIGINT and SIGTERM from it.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Rotavex");
-    m_opener = std::thread([this, open = std::move(beforeOpen)] { OpenDevice(open); });
+    m_opener = std::thread([this, open = std::move(beforeOpen)] {
+        OpenDevice(open);
+        // SDL keeps per-thread data (its error text) for every thread that calls it; this one
+        // ends here.
+        SDL_TLSCleanup();
+    });
 }
 
 AudioOutput::~AudioOutput()

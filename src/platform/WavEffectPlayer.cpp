@@ -29,21 +29,21 @@ void PutSample(std::vector<std::uint8_t>& bytes, Sample value)
 
 std::shared_ptr<const EffectSound> LoadWaveSound(const std::string& path, const AudioFormat& format)
 {
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec wave{};
     Uint8* samples = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(path.c_str(), &spec, &samples, &length)) return nullptr;
+    if (!SDL_LoadWAV(path.c_str(), &wave, &samples, &length)) return nullptr;
     auto sound = std::make_shared<EffectSound>();
     const Uint16 outputFormat = format.floatSamples ? AUDIO_F32SYS : AUDIO_S16SYS;
     SDL_AudioCVT convert{};
-    const int built = SDL_BuildAudioCVT(&convert, spec.format, spec.channels, spec.freq,
+    const int built = SDL_BuildAudioCVT(&convert, wave.format, wave.channels, wave.freq,
                                         outputFormat, AudioOutput::Channels, format.rate);
     if (built < 0) {
         SDL_FreeWAV(samples);
         return nullptr;
     }
     // Whole frames of the file only.
-    const Uint32 frameBytes = SDL_AUDIO_BITSIZE(spec.format) / 8u * spec.channels;
+    const Uint32 frameBytes = SDL_AUDIO_BITSIZE(wave.format) / 8u * wave.channels;
     convert.len = static_cast<int>(length - length % frameBytes);
     sound->bytes.assign(static_cast<std::size_t>(convert.len) *
                             static_cast<std::size_t>(std::max(convert.len_mult, 1)),

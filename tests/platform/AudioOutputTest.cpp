@@ -95,8 +95,19 @@ TEST_F(SleepingOutputTest, SleepsWhenNothingSoundsAndWakesForMusicAndForAnEffect
         ASSERT_TRUE(FallsAsleep());
         // Asleep, the audio thread neither writes nor wakes up, however long it is left.
         const std::size_t asleepAt = Frames();
-        const std::optional<long long> wakeUps = testing::WakeUpsOfThreads("SDLAudio");
+        std::optional<long long> wakeUps = testing::WakeUpsOfThreads("SDLAudio");
         ASSERT_TRUE(wakeUps);
+        // The thread counts one switch as it blocks, which may come just after it says it is
+        // asleep: the count is taken once it has settled.
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                std::this_thread::sleep_for(20ms);
+                const std::optional<long long> now = testing::WakeUpsOfThreads("SDLAudio");
+                const bool settled = now == wakeUps;
+                wakeUps = now;
+                return settled;
+            },
+            Patience));
         std::this_thread::sleep_for(200ms);
         ASSERT_TRUE(m_output.IsAsleep());
         EXPECT_EQ(Frames(), asleepAt);

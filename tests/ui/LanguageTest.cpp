@@ -13,9 +13,11 @@
 #include <QMenuBar>
 #include <QRegularExpression>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace rotavex::testing {
 namespace {
@@ -476,6 +478,7 @@ TEST_F(LanguagePreferences, LanguageOfARunIsTheCommandLinesOrTheRememberedOne)
         {"/", "", "ja"},
         {"/", "en", "en"},
     };
+    std::int64_t version = 1'000'000;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.File ? c.File : "(none)") + " --lang " + c.ForThisRun);
         const std::string path = PreferencesPath().toStdString();
@@ -486,6 +489,11 @@ TEST_F(LanguagePreferences, LanguageOfARunIsTheCommandLinesOrTheRememberedOne)
             std::filesystem::create_directories(path);
         } else {
             Dir.Write("config/rotavex/rotavex.conf", c.File);
+            // Qt keeps a settings file it has read until its size or time changes: files of one
+            // size written within a millisecond get times of their own.
+            ++version;
+            const timespec times[2] = {{version, 0}, {version, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
         }
         Screen->UseLanguage(LanguageOfThisRun(QString::fromLatin1(c.ForThisRun)), false);
         EXPECT_EQ(Screen->Language(), QString::fromLatin1(c.Shown));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measures the sound path as the game uses it: what starting the output, the music device and
 // the effect player costs the window's thread, how long the device takes to open and the
 // SoundFont to load on their own threads, what one "status midifile mode" query costs (the game

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stage solver on the bundled set: per stage, the time to the first plan, the whole search
 // within a time limit, the states kept and the live frames run per second.
 //

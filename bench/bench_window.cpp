@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Benchmark of the real game window while a stage plays: processor share, frame-period error,
 // time from process start to the shown window, and peak memory. Prints a table; asserts nothing.
 // Run it under a display, e.g. xvfb-run -a bench_window; without one it uses Qt's offscreen

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rotavex: starts the application and shows the game window.
 #include "game/Plan.h"
 #include "game/PlanPlayer.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by scripts/test and scripts/stress-test (sourced, from the top of the source tree): the
 # parallel job counts, the release and sanitizer builds, and the environment of a sanitizer run.
 

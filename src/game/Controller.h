@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A game controller as keyboard mode's input: the D-pad and the left stick are the arrow keys, A
 // and B the length keys, Start and Back the File menu's Start, Pause and Abort.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The devices the game drives: the millisecond clock, the music device, the effect player and
 // the profile (INI) files. The game owns these interfaces; src/platform implements them on the
 // real system, and tests and the solver stand in for them.

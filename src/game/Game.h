@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game object: every record of the running game and the ports to the world outside.
 #pragma once
 

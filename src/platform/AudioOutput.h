@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one audio output device, shared by the music and the sound effects.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The millisecond clock the frame loop paces itself by, on the system's monotonic clock.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading whole files, replacing a file's contents so that it is never left half written, and the
 // lock that keeps the writers of a file apart.
 #pragma once

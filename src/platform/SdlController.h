@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The machine's game controllers through SDL's game controller layer.
 #pragma once
 

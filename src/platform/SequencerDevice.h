@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The music device: a command-string MIDI sequencer synthesised by FluidSynth.
 #pragma once
 

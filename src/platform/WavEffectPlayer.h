@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The effect player: WAV files played as the one effect of the shared audio output.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Game controllers in the window: the controllers' state is read while one is connected, and
 // each change reaches the game as keyboard mode's keys and the File menu's commands would.
 #pragma once

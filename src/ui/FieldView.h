@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's client area: the persistent drawing surface with the arm lines over it, and the
 // panel labels as children.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's one window: menus, side panel, playing field. It holds no game state: it shows
 // the game object and hands every command and input event to the game's handlers.
 #pragma once

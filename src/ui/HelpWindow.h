@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help document in a window of its own, beside the game.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Our own choices, remembered between runs: zoom, full screen and language. The game's options
 // (input mode, music, effects, difficulty, frame rate) never are: they start at their defaults.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """End-to-end test of the real game window under Xvfb, driven with xdotool.
 
 Usage: window_e2e.py PROGRAM [SCREENSHOT_DIR]

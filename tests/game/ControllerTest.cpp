@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A controller's changes of state as keyboard mode's keys and the File menu's commands.
 #include "game/Controller.h"
 #include "game/StageSetFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Live and dead frames, the time and score, items, the death animation and the loop's pacing.
 #include "game/FrameLoop.h"
 #include "fakes/Fakes.h"

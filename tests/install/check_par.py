@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Proves the bundled stage set playable with the stage solver and checks its par table.
 
 Usage: check_par.py SOLVER SET.sts PAR.txt

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """End-to-end test of the installed game: install, validate, start it as a desktop would.
 
 Usage: install_e2e.py BUILD_DIR

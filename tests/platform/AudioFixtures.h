@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Audio files and devices for the music and effect tests: small MIDI and WAV files made on the
 // spot, SDL's audio driver chosen per test, and the disk driver's output read back as samples.
 #pragma once

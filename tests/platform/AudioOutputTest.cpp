@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The output's sleep when nothing sounds, and its open on a thread of its own. The output's
 // time is read from SDL's disk driver, which writes the mixed output to a file as it goes: while
 // the output sleeps the file stands still.

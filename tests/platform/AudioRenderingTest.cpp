@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the music device and the effect player actually put out, read back from SDL's disk
 // driver, which writes the mixed output to a file in real time. The tests measure time in the
 // output's own frames, as it is written, not on the wall clock: on a busy machine the output may

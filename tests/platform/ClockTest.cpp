@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The system clock: ticks that never go back, and a sleep that never ends before its tick.
 #include "platform/Clock.h"
 

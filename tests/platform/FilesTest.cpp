@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading whole files: what counts as missing, what fails, and what is never read. Writing them:
 // the temporary file of an atomic write, and the lock that keeps writers of a folder apart.
 #include "platform/Files.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SDL controller port on SDL's own virtual game controllers: buttons, the stick's dead zone,
 // several controllers at once, plugging in and out.
 #include "platform/SdlController.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The music and effects shipped in assets/sounds, as the game will play them.
 #include "platform/AudioFixtures.h"
 #include "platform/AudioOutput.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """End-to-end test of a plan's replay in the real window under Xvfb.
 
 Usage: replay_e2e.py ROTAVEX ROTAVEX_SOLVE

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DrawStage: the pixels of the field, the pivot on the start cell, and pictures that fail.
 #include "stages/StageDrawing.h"
 

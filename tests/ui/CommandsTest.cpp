@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The File, Options and Help menus through the real window: what each command leaves shown.
 #include "ScreenFixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A controller in the real window: read only while one is connected, looked for again when the
 // device folder changes, and its changes reaching the game as the window's keys and commands.
 #include "ui/ControllerInput.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keys and mouse buttons reach the game's handlers through the window's real event delivery.
 #include "ScreenFixture.h"
 

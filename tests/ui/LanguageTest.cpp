@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // English beside Japanese: the Language menu switches menus, panel, open dialog and help at
 // once, without touching the game, and the choice is remembered in the preferences file.
 #include "ScreenFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame loop inside the window's timer event: rate display, the pacing wait, the arm shown,
 // and closing the window while the loop or one of its boxes holds the stack.
 #include "ScreenFixture.h"

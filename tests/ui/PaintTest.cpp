@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window repaints only what changed; what it shows must still be the whole picture.
 #include "ScreenFixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real game window on recording devices, with a stage set in a temporary directory, and
 // helpers to act inside a running frame loop.
 #pragma once

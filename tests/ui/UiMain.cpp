@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the window suites inside an offscreen widget application.
 #include <QApplication>
 #include <QTemporaryDir>

@@ -8,6 +8,7 @@
 #include "platform/SdlController.h"
 #include "platform/SequencerDevice.h"
 #include "platform/WavEffectPlayer.h"
+#include "support/PathLookup.h"
 #include "support/UpdateCheckerRegistration.h"
 #include "ui/CommandLine.h"
 #include "ui/ControllerInput.h"
@@ -105,11 +106,14 @@ int main(int argc, char* argv[])
     // The start-up sequence: the registration first, then centring and the game's own start-up.
     const QString executable = QCoreApplication::applicationFilePath();
     rotavex::RegisterWithUpdateChecker(QFile::encodeName(executable).toStdString());
-    const QString programDir = QFileInfo(executable).canonicalPath();
+    // The data beside the executable in a build tree, in its installed folder otherwise.
+    const std::string programDir = rotavex::FindProgramDirectory(
+        QFile::encodeName(QFileInfo(executable).canonicalPath()).toStdString(),
+        ROTAVEX_INSTALLED_DATA_DIR);
     // The window's own choices first, so that it is centred at its size.
     const rotavex::Preferences preferences = rotavex::LoadPreferences();
     screen.SetZoom(preferences.Zoom);
-    screen.RunStartUp(QFile::encodeName(programDir).toStdString());
+    screen.RunStartUp(programDir);
     if (preferences.FullScreen)
         screen.SetFullScreen(true);
     else

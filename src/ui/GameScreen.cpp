@@ -49,7 +49,7 @@ constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignTop;
 
 const LabelSpec LabelSpecs[] = {
     {"Label1", QT_TRANSLATE_NOOP("GameScreen", "ステージ名"), nullptr, {8, 8, 81, 17}, Left},
-    {"StageName", nullptr, &Controls::StageName, {12, 32, 77, 33}, Left},
+    {"StageName", nullptr, &Controls::StageName, StageNameBox, Left},
     {"Label3", QT_TRANSLATE_NOOP("GameScreen", "ステージ番号"), nullptr, {8, 72, 81, 17}, Left},
     {"Stage", nullptr, &Controls::Stage, {16, 96, 73, 17}, Right},
     {"Label5", QT_TRANSLATE_NOOP("GameScreen", "ハイスコア"), nullptr, {8, 128, 81, 17}, Left},
@@ -84,6 +84,13 @@ bool SetTextColour(QLabel& label, QRgb colour)
 }
 
 } // namespace
+
+QFont PanelLabelFont()
+{
+    QFont font(QStringLiteral("IPAPGothic"), LabelFontPoints, QFont::Bold);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
 
 GameScreen::GameScreen(const ScreenDevices& devices)
     : m_messages(*this), m_pump(*this), m_cursor(*this), m_fileDialog(*this),
@@ -130,8 +137,7 @@ GameScreen::~GameScreen() = default;
 
 void GameScreen::BuildLabels()
 {
-    QFont font(QStringLiteral("IPAPGothic"), LabelFontPoints, QFont::Bold);
-    font.setStyleHint(QFont::SansSerif);
+    const QFont font = PanelLabelFont();
     for (const LabelSpec& design : LabelSpecs) {
         auto* label = new QLabel(m_field);
         label->setObjectName(QString::fromLatin1(design.Name));

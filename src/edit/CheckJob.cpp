@@ -54,7 +54,6 @@ std::vector<std::pair<int, StageCheck>> CheckJob::TakeResults()
 void CheckJob::Run()
 {
     for (const int stage : m_stages) {
-        if (m_cancel) break;
         m_current = stage;
         m_states = 0;
         m_stageStartedNs = NowNs();
@@ -63,8 +62,12 @@ void CheckJob::Run()
                 m_states = states;
                 return !m_cancel;
             });
-        const std::lock_guard lock(m_mutex);
-        m_results.emplace_back(stage, std::move(check));
+        {
+            const std::lock_guard lock(m_mutex);
+            m_results.emplace_back(stage, std::move(check));
+        }
+        // The stage under way when the check was cancelled says so; the rest are not begun.
+        if (m_cancel) break;
     }
     m_finished = true;
 }

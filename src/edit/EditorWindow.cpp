@@ -922,8 +922,9 @@ void EditorWindow::ShowResult(int stage, const StageCheck& check)
                    .arg(stage)
                    .arg(*check.Score)
                    .arg(check.Frames)
-                   .arg(check.Complete ? QStringLiteral("complete, so no plan scores more")
-                                       : QStringLiteral("cut short, so a plan may score more"));
+                   .arg(check.Complete    ? QStringLiteral("complete, so no plan scores more")
+                        : check.Cancelled ? QStringLiteral("cancelled, so a plan may score more")
+                                          : QStringLiteral("cut short, so a plan may score more"));
     } else if (check.Verdict == StageCheck::Outcome::NotClearable) {
         text = QStringLiteral("Stage %1 is not clearable: every plan was tried.").arg(stage);
     } else {

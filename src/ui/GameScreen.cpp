@@ -6,6 +6,8 @@
 #include "game/Options.h"
 #include "game/PlayerInput.h"
 #include "game/StartUp.h"
+#include "stages/StageLoading.h"
+#include "support/TextDecoding.h"
 #include "ui/FieldView.h"
 #include "ui/HelpWindow.h"
 #include "ui/KeyCodes.h"
@@ -465,6 +467,22 @@ void GameScreen::RunStartUp(const std::string& programDir)
 void GameScreen::LoadStageSetFromCommandLine(const std::string& path)
 {
     CallGame([&] { LoadStageSet(m_game, path); });
+}
+
+void GameScreen::GoToStageFromCommandLine(std::int32_t n)
+{
+    CallGame([&] {
+        // Without a set the load has said why already.
+        if (!m_game.Ui.Menus.mnuStart.Enabled) return;
+        if (n > m_game.Stage.StageCount) {
+            m_game.Ports.Messages.Show("The stage set \"" +
+                                       DecodeToUtf8(m_game.Stage.StageSetPath) + "\" has " +
+                                       std::to_string(m_game.Stage.StageCount) +
+                                       " stages: there is no stage " + std::to_string(n) + ".");
+            return;
+        }
+        LoadStage(m_game, n);
+    });
 }
 
 void GameScreen::CallGameFunction(const std::function<void(Game&)>& call)

@@ -53,6 +53,8 @@ public:
 
     // Loads the stage set named on the command line, as the Load command does after the dialog.
     void LoadStageSetFromCommandLine(const std::string& path);
+    // Then goes to stage n of it (--stage), or says that the set has no such stage.
+    void GoToStageFromCommandLine(std::int32_t n);
 
     // Copies the game's state into the widgets: caption, labels, menu flags, lines and the
     // loop timer. Runs after every call into the game and before every modal box.

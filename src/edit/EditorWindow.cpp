@@ -139,9 +139,11 @@ EditorWindow::EditorWindow(const EditorSetup& setup)
     splitter->addWidget(BuildMapArea());
     splitter->addWidget(BuildProperties());
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({240, 700, 340});
+    splitter->setSizes({280, 700, 340});
     setCentralWidget(splitter);
     BuildMenus();
+    // There from the start, so that its first message does not shift the map.
+    statusBar()->showMessage(QString());
 
     m_canvas->OnHover = [this](CellPos cell) {
         const StageEntry* stage = Current();
@@ -152,7 +154,7 @@ EditorWindow::EditorWindow(const EditorSetup& setup)
     m_poll.setInterval(PollIntervalMs);
     connect(&m_poll, &QTimer::timeout, this, [this] { PollCheck(); });
     Attach();
-    resize(1300, 820);
+    resize(1360, 840);
 }
 
 EditorWindow::~EditorWindow() = default;
@@ -281,7 +283,7 @@ void EditorWindow::BuildMenus()
 QWidget* EditorWindow::BuildStageList()
 {
     auto* panel = new QWidget;
-    panel->setMaximumWidth(320);
+    panel->setMaximumWidth(300);
     auto* layout = new QVBoxLayout(panel);
     m_setName = new QLineEdit;
     m_setName->setObjectName(QStringLiteral("SetName"));
@@ -295,7 +297,10 @@ QWidget* EditorWindow::BuildStageList()
     m_stageList->setHeaderLabels(
         {QStringLiteral("#"), QStringLiteral("Stage"), QStringLiteral("Par")});
     m_stageList->setRootIsDecorated(false);
+    m_stageList->header()->setStretchLastSection(false);
+    m_stageList->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     m_stageList->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+    m_stageList->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     connect(m_stageList, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (m_showing || !item) return;
         SelectStage(m_stageList->indexOfTopLevelItem(item));
@@ -498,6 +503,8 @@ void EditorWindow::Attach()
     SelectStage(m_session->Set().Stages.empty() ? -1 : 0);
     UpdateTitle();
     UpdateActions();
+    // The palette's keys go to the map, not into a name's field.
+    m_canvas->setFocus();
 }
 
 StageEntry* EditorWindow::Current()

@@ -34,6 +34,7 @@ MapCanvas::MapCanvas(EditSession& session, QWidget* parent) : QWidget(parent), m
 {
     setObjectName(QStringLiteral("MapCanvas"));
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     Resize();
 }

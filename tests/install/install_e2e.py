@@ -25,13 +25,15 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from window_e2e import Display, Failure, Session, check  # noqa: E402
 
 CAPTION = "Rotavex - Grand Tour"
-PROGRAM_FILES = ["rotavex", "rotavex.sts", "stage01.map", "stage12.map", "stage03.png",
+PROGRAM_FILES = ["rotavex", "rotavex-edit", "rotavex.sts", "stage01.map", "stage12.map", "stage03.png",
                  "Rotavx.html", "Rotavx.en.html", "Bgm1.mid", "Bgm6.mid", "Start.WAV"]
 SHARE_FILES = ["applications/org.example.Rotavex.desktop",
+               "applications/org.example.RotavexEdit.desktop",
                "mime/packages/org.example.Rotavex.xml",
                "metainfo/org.example.Rotavex.metainfo.xml",
                "icons/hicolor/scalable/apps/org.example.Rotavex.svg",
-               "man/man6/rotavex.6.gz", "man/man6/rotavex-solve.6.gz"] + [
+               "man/man6/rotavex.6.gz", "man/man6/rotavex-solve.6.gz",
+               "man/man6/rotavex-edit.6.gz"] + [
     f"icons/hicolor/{s}x{s}/apps/org.example.Rotavex.png" for s in (16, 32, 48, 64, 128, 256)]
 PACKAGE_NEEDS = ["libqt6widgets6", "qt6-qpa-plugins", "libfluidsynth3", "libsdl2-mixer-2.0-0",
                  "timgm6mb-soundfont", "fonts-ipafont-gothic"]
@@ -57,8 +59,8 @@ def check_layout(prefix):
 
 
 def validate(prefix):
-    run(["desktop-file-validate",
-         os.path.join(prefix, "share/applications/org.example.Rotavex.desktop")])
+    for entry in ("org.example.Rotavex.desktop", "org.example.RotavexEdit.desktop"):
+        run(["desktop-file-validate", os.path.join(prefix, "share/applications", entry)])
     run(["appstreamcli", "validate", "--no-net",
          os.path.join(prefix, "share/metainfo/org.example.Rotavex.metainfo.xml")])
 

@@ -993,16 +993,15 @@ void EditorWindow::Launch(bool watch)
     }
     arguments << QFile::decodeName(copy->c_str());
     auto* process = new QProcess(this);
-    // The copy lives as long as the game that plays it.
-    QTemporaryDir* kept = folder.release();
-    connect(process, &QProcess::finished, process, [process, kept] {
-        delete kept;
-        process->deleteLater();
-    });
+    // The copy lives as long as the game that plays it, or the window, whichever ends first.
+    QTemporaryDir* copyFolder = folder.release();
+    connect(process, &QObject::destroyed, [copyFolder] { delete copyFolder; });
+    connect(process, &QProcess::finished, process, &QObject::deleteLater);
     connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            m_prompts.Tell(this,
-                           QStringLiteral("The game cannot be started: ") + process->errorString());
+        if (error != QProcess::FailedToStart) return;
+        m_prompts.Tell(this,
+                       QStringLiteral("The game cannot be started: ") + process->errorString());
+        process->deleteLater();
     });
     const QString program = m_programDir + QStringLiteral("/rotavex");
     m_lastLaunch = QStringList{program} + arguments;

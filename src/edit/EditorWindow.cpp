@@ -157,7 +157,22 @@ EditorWindow::EditorWindow(const EditorSetup& setup)
     resize(1360, 840);
 }
 
-EditorWindow::~EditorWindow() = default;
+EditorWindow::~EditorWindow()
+{
+    // The history announces its clearing as it goes, when the widgets it would update are gone.
+    Detach(*m_session);
+    // The games still playing copies of the set end with the editor, and say nothing more.
+    for (QProcess* game : findChildren<QProcess*>()) {
+        QObject::disconnect(game, nullptr, this, nullptr);
+        delete game;
+    }
+}
+
+void EditorWindow::Detach(EditSession& session)
+{
+    QObject::disconnect(&session.History(), nullptr, this, nullptr);
+    session.OnChange = nullptr;
+}
 
 void EditorWindow::BuildMenus()
 {
@@ -489,6 +504,7 @@ void EditorWindow::UseSession(std::unique_ptr<EditSession> session)
     m_checked.clear();
     // The old session goes once nothing shows it any more.
     const std::unique_ptr<EditSession> old = std::exchange(m_session, std::move(session));
+    Detach(*old);
     Attach();
 }
 

@@ -102,6 +102,8 @@ private:
     void UseSession(std::unique_ptr<EditSession> session);
     // Shows m_session and follows its changes.
     void Attach();
+    // Stops following the session's changes.
+    void Detach(EditSession& session);
     void OnChange(const SetChange& change);
     void FillStageList();
     void ShowProperties();

@@ -78,7 +78,7 @@ int main(int argc, char* argv[])
     canvas.SetZoom(4);
     constexpr int Strokes = 20;
     constexpr int Moves = 60;
-    std::vector<double> perStroke, perMove;
+    std::vector<double> perStroke, perMove, perMoveRegion;
     QImage target(canvas.size(), QImage::Format_ARGB32_Premultiplied);
     for (int stroke = 0; stroke < Strokes; ++stroke) {
         window.ChoosePaintValue(stroke % 2 == 0 ? 0 : -1);
@@ -86,12 +86,22 @@ int main(int argc, char* argv[])
         QElapsedTimer timer;
         timer.start();
         QTest::mousePress(&canvas, Qt::LeftButton, {}, QPoint(10, y));
+        QPoint previous(10, y);
         for (int move = 1; move <= Moves; ++move) {
+            const QPoint at(10 + move * 21, y + move % 7);
             QElapsedTimer one;
             one.start();
-            QTest::mouseMove(&canvas, QPoint(10 + move * 21, y + move % 7));
-            canvas.render(&target);
-            perMove.push_back(static_cast<double>(one.nsecsElapsed()) / 1e6);
+            QTest::mouseMove(&canvas, at);
+            if (move % 2 == 0) {
+                canvas.render(&target);
+                perMove.push_back(static_cast<double>(one.nsecsElapsed()) / 1e6);
+            } else {
+                // Only the cells between the two mouse positions, with a cell's margin.
+                const QRect changed = QRect(previous, at).normalized().adjusted(-20, -20, 20, 20);
+                canvas.render(&target, changed.topLeft(), QRegion(changed));
+                perMoveRegion.push_back(static_cast<double>(one.nsecsElapsed()) / 1e6);
+            }
+            previous = at;
         }
         QTest::mouseRelease(&canvas, Qt::LeftButton, {}, QPoint(10 + Moves * 21, y));
         canvas.render(&target);
@@ -100,6 +110,8 @@ int main(int argc, char* argv[])
     std::printf("pencil stroke at 4x, %d moves over 66 cells %8.2f ms (median of %d)\n", Moves,
                 Median(perStroke), Strokes);
     std::printf("  one mouse move and the whole map drawn    %8.3f ms (median)\n", Median(perMove));
+    std::printf("  one mouse move and its cells drawn        %8.3f ms (median)\n",
+                Median(perMoveRegion));
     std::printf("  undo steps recorded                       %8d\n",
                 window.Session().History().count());
     return 0;

@@ -71,6 +71,7 @@ void MapCanvas::Refresh()
 void MapCanvas::SetZoom(int zoom)
 {
     m_zoom = std::clamp(zoom, 1, 4);
+    ScaleBackground();
     Resize();
     update();
 }
@@ -84,6 +85,7 @@ void MapCanvas::SetGridShown(bool shown)
 void MapCanvas::SetBackground(const QImage& picture)
 {
     m_background = picture;
+    ScaleBackground();
     update();
 }
 
@@ -103,6 +105,19 @@ void MapCanvas::SetSelection(std::optional<std::pair<CellPos, CellPos>> selectio
 {
     m_selection = selection;
     update();
+}
+
+void MapCanvas::ScaleBackground()
+{
+    // The picture's top-left 330 x 290 pixels, as the game paints it, at the zoom: scaled once,
+    // not at every paint.
+    if (m_background.isNull()) {
+        m_scaledBackground = QImage();
+        return;
+    }
+    const QImage field = m_background.copy(0, 0, std::min(m_background.width(), FieldWidth),
+                                           std::min(m_background.height(), FieldHeight));
+    m_scaledBackground = field.scaled(field.size() * m_zoom).convertToFormat(QImage::Format_RGB32);
 }
 
 void MapCanvas::Resize()
@@ -151,14 +166,8 @@ void MapCanvas::paintEvent(QPaintEvent*)
     if (!map) return;
     const QRect field(0, 0, FieldWidth * m_zoom, FieldHeight * m_zoom);
 
-    // The picture's top-left 330 x 290 pixels, as the game paints it, and the blocks over it.
-    if (!m_background.isNull()) {
-        painter.drawImage(QRect(0, 0, std::min(m_background.width(), FieldWidth) * m_zoom,
-                                std::min(m_background.height(), FieldHeight) * m_zoom),
-                          m_background,
-                          QRect(0, 0, std::min(m_background.width(), FieldWidth),
-                                std::min(m_background.height(), FieldHeight)));
-    }
+    // The background picture, and the blocks over it.
+    if (!m_scaledBackground.isNull()) painter.drawImage(QPoint(0, 0), m_scaledBackground);
     QImage cells(map->Columns(), map->Rows(), QImage::Format_ARGB32);
     for (int row = 0; row < map->Rows(); ++row) {
         for (int column = 0; column < map->Columns(); ++column)

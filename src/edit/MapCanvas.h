@@ -73,6 +73,7 @@ private:
     std::int32_t Radius() const;
     QRect CellRect(CellPos cell) const;
     void Resize();
+    void ScaleBackground();
     // The cells the line or rectangle being dragged would paint.
     std::vector<CellPos> DraggedCells() const;
     bool InsideSelection(CellPos cell) const;
@@ -84,6 +85,7 @@ private:
     int m_zoom = 2;
     bool m_grid = true;
     QImage m_background;
+    QImage m_scaledBackground; // its field part at the zoom
     double m_opacity = 1.0;
     std::vector<QPoint> m_planPath;
     MapWarnings m_warnings;

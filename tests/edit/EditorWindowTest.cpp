@@ -2,6 +2,7 @@
 // The editor's window on the offscreen platform: its main flows from the mouse and keys to the
 // files on the disk, and the solver's check on its own thread.
 #include "edit/EditorWindow.h"
+#include "edit/StageNamePreview.h"
 
 #include "fakes/StageSets.h"
 
@@ -299,6 +300,26 @@ TEST_F(EditorWindowTest, BadSetsOpenWithTheGamesMessages)
 
     EXPECT_FALSE(Window.OpenSet(Q(Dir.Path() + "none.sts")));
     EXPECT_TRUE(Prompts.Told.back().endsWith(QStringLiteral("there is no such file.")));
+}
+
+TEST(StageNamePreviewTest, SaysWhenANameNeedsMoreThanThePanelsTwoLines)
+{
+    StageNamePreview preview;
+    struct Case {
+        const char* Name;
+        bool Overflows;
+    };
+    const Case cases[] = {
+        {"はじめの一歩 First Steps", false}, // a name of the bundled set
+        {"Short", false},
+        {"はじめの一歩 First Steps and then a good many more words", true},
+        {"ジグザグジグザグジグザグジグザグ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        preview.ShowName(QString::fromUtf8(c.Name));
+        EXPECT_EQ(preview.Overflows(), c.Overflows);
+    }
 }
 
 } // namespace

@@ -368,6 +368,51 @@ TEST(ShiftJisSets, NamesAreWrittenInTheSetsOwnEncoding)
     EXPECT_EQ(EncodeForSet(*set, "迷路"), std::optional<std::string>("迷路"));
 }
 
+TEST_F(SmallSet, SaveAsIntoAnotherFolderTakesTheMapsAndPicturesAlong)
+{
+    EditSession& session = Open();
+    Dir.Write("sky.png", "picture bytes");
+    session.SetKey(1, StageKey::BG, "sky.png");
+    // A picture from elsewhere is copied in under its own name.
+    TempDir elsewhere;
+    const std::string outside = elsewhere.Write("far/sea.png", "sea bytes");
+    session.ChoosePicture(0, "sea.png", outside);
+    std::string problem;
+    const std::string copy = elsewhere.Path() + "copy/three.sts";
+    ASSERT_TRUE(session.Save(copy, problem)) << problem;
+    EXPECT_EQ(FolderEntries(elsewhere.Path() + "copy"),
+              (std::vector<std::string>{"a.map", "b.map", "sea.png", "sky.png", "three.sts"}));
+    EXPECT_EQ(elsewhere.Read("copy/a.map"), Dir.Read("a.map")); // copied as it was
+    EXPECT_EQ(elsewhere.Read("copy/sea.png"), "sea bytes");
+    EXPECT_EQ(session.Set().Path, copy);
+    // The set it came from is as it was, and the next save goes to the copy.
+    EXPECT_EQ(Dir.Read("three.sts"), ThreeStages);
+    session.SetKey(0, StageKey::Time, "11");
+    ASSERT_TRUE(session.Save(session.Set().Path, problem)) << problem;
+    EXPECT_EQ(Dir.Read("three.sts"), ThreeStages);
+    EXPECT_NE(elsewhere.Read("copy/three.sts").find("Time=11\r\n"), std::string::npos);
+}
+
+TEST(ShiftJisSets, AnEditedNameIsSavedInShiftJisAndTheRestKeepsItsBytes)
+{
+    TempDir dir;
+    dir.Write("map.txt", MapText(LargeBlockSize, {{1, 1, '8'}}));
+    const std::string stage = "\x83\x58\x83\x65\x81\x5B\x83\x57"; // "ステージ"
+    const std::string path =
+        dir.Write("sjis.sts", StageSetText({Stage({{"StageName", stage}}), Stage()}));
+    std::string problem;
+    std::optional<StageSetModel> set = OpenStageSet(path, problem);
+    ASSERT_TRUE(set) << problem;
+    EditSession session(std::move(*set));
+    const std::optional<std::string> name = EncodeForSet(session.Set(), "迷路");
+    ASSERT_TRUE(name);
+    session.SetKey(1, StageKey::StageName, *name);
+    ASSERT_TRUE(session.Save(path, problem)) << problem;
+    const std::string bytes = dir.Read("sjis.sts");
+    EXPECT_NE(bytes.find("StageName=" + stage + "\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find("StageName=\x96\xc0\x98\x48\r\n"), std::string::npos);
+}
+
 TEST(ScratchCopy, PlaysWhatTheEditorHoldsUnderNamesOfItsOwn)
 {
     TempDir dir, scratch;

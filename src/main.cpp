@@ -129,6 +129,7 @@ int main(int argc, char* argv[])
         // Once the window is up, as if the set had been chosen in the open dialog.
         QTimer::singleShot(0, &screen, [&] {
             screen.LoadStageSetFromCommandLine(stageSet);
+            if (line.Stage > 1) screen.GoToStageFromCommandLine(line.Stage);
             if (player) rotavex::StartReplay(screen, *player);
         });
     }

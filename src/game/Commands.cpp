@@ -4,10 +4,8 @@
 #include "game/Game.h"
 #include "game/PlayerInput.h"
 #include "game/Situations.h"
-#include "platform/Files.h"
 #include "stages/StageLoading.h"
 #include "stages/StageSetFile.h"
-#include "support/Convert.h"
 #include "support/TextDecoding.h"
 #include "support/TextHelpers.h"
 
@@ -23,28 +21,6 @@ namespace {
 std::string Translate(const char* source)
 {
     return QCoreApplication::translate("Commands", source).toStdString();
-}
-
-// Why the stage set at path cannot be used, or nothing when its header is sound. Also gives
-// the stage count read from it.
-std::optional<std::string> StageSetProblem(Game& game, const std::string& path,
-                                           std::int32_t& stageCount)
-{
-    std::string bytes;
-    std::string reason;
-    switch (ReadWholeFile(path, bytes, &reason)) {
-    case FileRead::Missing: return "there is no such file";
-    case FileRead::Failed: return "it cannot be read (" + reason + ")";
-    case FileRead::Read: break;
-    }
-    const std::string stages = GetINI(game.Ports.Profiles, path, "StageSet", "Stages");
-    if (stages.empty()) return "its [StageSet] section has no \"Stages\" value";
-    std::string problem;
-    const std::optional<std::int32_t> count = ReadWholeNumber("Stages", stages, problem);
-    if (!count) return problem;
-    if (*count < 1) return "its \"Stages\" value " + LongToText(*count) + " is less than 1";
-    stageCount = *count;
-    return std::nullopt;
 }
 
 } // namespace
@@ -119,9 +95,8 @@ void LoadStageData(Game& game)
 bool LoadStageSet(Game& game, const std::string& path)
 {
     std::int32_t stageCount = 0;
-    if (const auto problem = StageSetProblem(game, path, stageCount)) {
-        game.Ports.Messages.Show("The stage set \"" + DecodeToUtf8(path) +
-                                 "\" cannot be loaded: " + *problem + ".");
+    if (const auto problem = StageSetProblem(game.Ports.Profiles, path, stageCount)) {
+        game.Ports.Messages.Show(StageSetRefusal(path, *problem));
         return false;
     }
 

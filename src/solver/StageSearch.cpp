@@ -194,6 +194,7 @@ private:
 
     double m_guideSpeed = GuideSpeed;
     std::int64_t m_framesRun = 0;
+    std::int64_t m_statesBefore = 0; // kept by the passes before this one
     std::optional<std::int64_t> m_bestScore;
     std::vector<HeldKeys> m_bestKeys;
 };
@@ -260,8 +261,11 @@ bool Search::Pass(std::span<const HeldKeys> choices, bool untilFirstPlan, StageV
     std::int64_t expansions = 0;
     while (!m_open.empty()) {
         if (untilFirstPlan && m_bestScore) return false;
-        if (static_cast<std::int64_t>(m_nodes.size()) >= m_limits.MaxStates ||
-            (++expansions % ExpansionsBetweenClockReads == 0 && Elapsed() > m_limits.MaxSeconds)) {
+        const auto kept = static_cast<std::int64_t>(m_nodes.size());
+        if (kept >= m_limits.MaxStates) return true;
+        if (++expansions % ExpansionsBetweenClockReads == 0 &&
+            (Elapsed() > m_limits.MaxSeconds ||
+             (m_limits.KeepGoing && !m_limits.KeepGoing(m_statesBefore + kept)))) {
             return true;
         }
         const std::uint32_t index = m_open.top().Node;
@@ -309,6 +313,7 @@ void Search::Run(StageVerdict& verdict)
     bool cutOff = Pass(CommonKeys, true, verdict);
     m_guideSpeed = GuideSpeed;
     std::int64_t states = static_cast<std::int64_t>(m_nodes.size());
+    m_statesBefore = states;
     if (!cutOff && !(m_limits.FirstPlanOnly && m_bestScore)) {
         cutOff = Pass(allKeys, m_limits.FirstPlanOnly, verdict);
         states += static_cast<std::int64_t>(m_nodes.size());

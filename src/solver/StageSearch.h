@@ -6,6 +6,7 @@
 #include "game/Plan.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,9 @@ struct SearchLimits {
     std::int64_t MaxStates = 3'000'000; // about 70 bytes each
     // Stop at the first plan found: decides quickly, without looking for a better score.
     bool FirstPlanOnly = false;
+    // Asked now and then from the searching thread with the states kept so far: false ends the
+    // search as a limit would (a cancelled search).
+    std::function<bool(std::int64_t states)> KeepGoing;
 };
 
 enum class Verdict { Clearable, NotClearable, Unknown };

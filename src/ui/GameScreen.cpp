@@ -6,6 +6,8 @@
 #include "game/Options.h"
 #include "game/PlayerInput.h"
 #include "game/StartUp.h"
+#include "stages/StageLoading.h"
+#include "support/TextDecoding.h"
 #include "ui/FieldView.h"
 #include "ui/HelpWindow.h"
 #include "ui/KeyCodes.h"
@@ -49,7 +51,7 @@ constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignTop;
 
 const LabelSpec LabelSpecs[] = {
     {"Label1", QT_TRANSLATE_NOOP("GameScreen", "ステージ名"), nullptr, {8, 8, 81, 17}, Left},
-    {"StageName", nullptr, &Controls::StageName, {12, 32, 77, 33}, Left},
+    {"StageName", nullptr, &Controls::StageName, StageNameBox, Left},
     {"Label3", QT_TRANSLATE_NOOP("GameScreen", "ステージ番号"), nullptr, {8, 72, 81, 17}, Left},
     {"Stage", nullptr, &Controls::Stage, {16, 96, 73, 17}, Right},
     {"Label5", QT_TRANSLATE_NOOP("GameScreen", "ハイスコア"), nullptr, {8, 128, 81, 17}, Left},
@@ -84,6 +86,13 @@ bool SetTextColour(QLabel& label, QRgb colour)
 }
 
 } // namespace
+
+QFont PanelLabelFont()
+{
+    QFont font(QStringLiteral("IPAPGothic"), LabelFontPoints, QFont::Bold);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
 
 GameScreen::GameScreen(const ScreenDevices& devices)
     : m_messages(*this), m_pump(*this), m_cursor(*this), m_fileDialog(*this),
@@ -130,8 +139,7 @@ GameScreen::~GameScreen() = default;
 
 void GameScreen::BuildLabels()
 {
-    QFont font(QStringLiteral("IPAPGothic"), LabelFontPoints, QFont::Bold);
-    font.setStyleHint(QFont::SansSerif);
+    const QFont font = PanelLabelFont();
     for (const LabelSpec& design : LabelSpecs) {
         auto* label = new QLabel(m_field);
         label->setObjectName(QString::fromLatin1(design.Name));
@@ -459,6 +467,22 @@ void GameScreen::RunStartUp(const std::string& programDir)
 void GameScreen::LoadStageSetFromCommandLine(const std::string& path)
 {
     CallGame([&] { LoadStageSet(m_game, path); });
+}
+
+void GameScreen::GoToStageFromCommandLine(std::int32_t n)
+{
+    CallGame([&] {
+        // Without a set the load has said why already.
+        if (!m_game.Ui.Menus.mnuStart.Enabled) return;
+        if (n > m_game.Stage.StageCount) {
+            m_game.Ports.Messages.Show("The stage set \"" +
+                                       DecodeToUtf8(m_game.Stage.StageSetPath) + "\" has " +
+                                       std::to_string(m_game.Stage.StageCount) +
+                                       " stages: there is no stage " + std::to_string(n) + ".");
+            return;
+        }
+        LoadStage(m_game, n);
+    });
 }
 
 void GameScreen::CallGameFunction(const std::function<void(Game&)>& call)

@@ -6,8 +6,10 @@
 #include "game/Game.h"
 #include "ui/WindowPorts.h"
 
+#include <QFont>
 #include <QMainWindow>
 #include <QPointer>
+#include <QRect>
 #include <QTimer>
 #include <QTranslator>
 
@@ -26,6 +28,10 @@ namespace rotavex {
 
 class FieldView;
 class HelpWindow;
+
+// The font of the side panel's labels, and where the stage name stands: two lines of 77 pixels.
+QFont PanelLabelFont();
+inline constexpr QRect StageNameBox{12, 32, 77, 33};
 
 // The devices the window's game uses beside the window's own ports.
 struct ScreenDevices {
@@ -47,6 +53,8 @@ public:
 
     // Loads the stage set named on the command line, as the Load command does after the dialog.
     void LoadStageSetFromCommandLine(const std::string& path);
+    // Then goes to stage n of it (--stage), or says that the set has no such stage.
+    void GoToStageFromCommandLine(std::int32_t n);
 
     // Copies the game's state into the widgets: caption, labels, menu flags, lines and the
     // loop timer. Runs after every call into the game and before every modal box.

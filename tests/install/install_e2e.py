@@ -31,13 +31,15 @@ CAPTION = "Rotavex - Grand Tour"
 DATA_FILES = ["rotavex.sts", "stage01.map", "stage12.map", "stage03.png", "Rotavx.html",
               "Rotavx.en.html", "Bgm1.mid", "Bgm6.mid", "Start.WAV"]
 SHARE_FILES = ["applications/org.example.Rotavex.desktop",
+               "applications/org.example.RotavexEdit.desktop",
                "mime/packages/org.example.Rotavex.xml",
                "metainfo/org.example.Rotavex.metainfo.xml",
                "icons/hicolor/scalable/apps/org.example.Rotavex.svg",
                "man/man6/rotavex.6.gz", "man/man6/rotavex-solve.6.gz",
+               "man/man6/rotavex-edit.6.gz",
                "doc/rotavex/copyright", "doc/rotavex/changelog.Debian.gz"] + [
     f"icons/hicolor/{s}x{s}/apps/org.example.Rotavex.png" for s in (16, 32, 48, 64, 128, 256)]
-COMMANDS = ["rotavex", "rotavex-solve"]
+COMMANDS = ["rotavex", "rotavex-solve", "rotavex-edit"]
 
 
 def run(args, **kwargs):
@@ -64,9 +66,9 @@ def check_layout(prefix):
 
 def validate(prefix):
     """The validators' own verdicts, and not one warning: both print nothing else then."""
-    desktop = run(["desktop-file-validate",
-                   os.path.join(prefix, "share/applications/org.example.Rotavex.desktop")])
-    check(desktop.strip() == "", f"desktop-file-validate:\n{desktop}")
+    for entry in ("org.example.Rotavex.desktop", "org.example.RotavexEdit.desktop"):
+        desktop = run(["desktop-file-validate", os.path.join(prefix, "share/applications", entry)])
+        check(desktop.strip() == "", f"desktop-file-validate {entry}:\n{desktop}")
     metainfo = run(["appstreamcli", "validate", "--no-net", "--no-color",
                     os.path.join(prefix, "share/metainfo/org.example.Rotavex.metainfo.xml")])
     problems = [line for line in metainfo.splitlines() if line[:2] in ("E:", "W:", "I:")]

@@ -33,11 +33,13 @@ DATA_PACKAGES = ["qt6-qpa-plugins", "timgm6mb-soundfont", "fonts-ipafont-gothic"
 # Libraries dpkg-shlibdeps must have found, each with the version the build needs.
 LIBRARY_PACKAGES = ["libc6 (>=", "libqt6widgets6 (>=", "libfluidsynth3 (>=",
                     "libsdl2-mixer-2.0-0 (>="]
-EXECUTABLES = ["usr/games/rotavex", "usr/games/rotavex-solve", "usr/libexec/rotavex/rotavex"]
+EXECUTABLES = ["usr/games/rotavex", "usr/games/rotavex-solve", "usr/games/rotavex-edit",
+               "usr/libexec/rotavex/rotavex"]
 FILES = ["usr/share/rotavex/rotavex.sts", "usr/share/rotavex/Bgm1.mid",
          "usr/share/rotavex/Rotavx.html", "usr/share/doc/rotavex/copyright",
          "usr/share/doc/rotavex/changelog.Debian.gz", "usr/share/man/man6/rotavex.6.gz",
-         "usr/share/man/man6/rotavex-solve.6.gz",
+         "usr/share/man/man6/rotavex-solve.6.gz", "usr/share/man/man6/rotavex-edit.6.gz",
+         "usr/share/applications/org.example.RotavexEdit.desktop",
          "usr/share/applications/org.example.Rotavex.desktop",
          "usr/share/metainfo/org.example.Rotavex.metainfo.xml",
          "usr/share/icons/hicolor/256x256/apps/org.example.Rotavex.png",

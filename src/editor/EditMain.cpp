@@ -40,10 +40,10 @@ int main(int argc, char* argv[])
     // The game's command lies beside the editor; its music beside it too in a build tree, in the
     // installed data folder otherwise.
     const QString here = QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath();
-    const QString dataDir = QFile::decodeName(
-        rotavex::FindProgramDirectory(QFile::encodeName(here).toStdString(),
-                                      ROTAVEX_INSTALLED_DATA_DIR)
-            .c_str());
+    const QString dataDir =
+        QFile::decodeName(rotavex::FindProgramDirectory(QFile::encodeName(here).toStdString(),
+                                                        ROTAVEX_INSTALLED_DATA_DIR)
+                              .c_str());
     rotavex::EditorWindow window({prompts, here, dataDir});
     window.show();
     if (!sets.isEmpty()) {

@@ -273,7 +273,7 @@ int main(int argc, char* argv[])
     DiskProfileFiles profiles;
     GameScreen screen({clock, sequencer, effects, profiles});
     FrameTiming timing;
-    screen.GameState().Observer = &timing;
+    Attach(screen.GameState(), timing);
     screen.centralWidget()->installEventFilter(&timing);
     screen.RunStartUp(ROTAVEX_PROGRAM_DIR);
     screen.show();

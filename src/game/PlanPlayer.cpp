@@ -28,6 +28,11 @@ void PlanPlayer::AfterFrame(Game& game, FrameResult result)
                    m_plan.Frames[static_cast<std::size_t>(m_played)]);
 }
 
+void PlanPlayer::GameStarted(Game& game)
+{
+    if (!game.Replaying && !m_done) Finish(game);
+}
+
 void PlanPlayer::Finish(Game& game)
 {
     ChangeHeldKeys(game, HeldKeysOf(game), 0);
@@ -36,9 +41,8 @@ void PlanPlayer::Finish(Game& game)
 
 void StartPlan(Game& game, PlanPlayer& player)
 {
-    Start(game);
-    game.Replaying = true;
-    game.Observer = &player;
+    Attach(game, player);
+    StartReplayedGame(game);
     player.BeforeFirstFrame(game);
 }
 

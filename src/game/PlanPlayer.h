@@ -11,8 +11,8 @@
 namespace rotavex {
 
 // Presses and releases a plan's keys between the frames of a running game, through the
-// window's key handlers, as a player holding those keys would. As the game's frame observer it
-// drives the input until it is done.
+// window's key handlers, as a player holding those keys would. As one of the game's frame
+// observers it drives the input until it is done.
 class PlanPlayer : public FrameObserver {
 public:
     explicit PlanPlayer(Plan plan) : m_plan(std::move(plan)) {}
@@ -23,6 +23,8 @@ public:
     // once the game has ended (goal, crash, Abort), every key still held is released and the
     // player is done.
     void AfterFrame(Game& game, FrameResult result) override;
+    // The player's own Start takes over from an unfinished replay.
+    void GameStarted(Game& game) override;
     bool DrivesInput() const override { return !m_done; }
 
     bool Done() const { return m_done; }
@@ -38,7 +40,8 @@ private:
 };
 
 // Starts the loaded stage as the Start command does, with the player's keys for its frames: a
-// replay, which never stores a high score. The player must outlive the game's loop.
+// replay, which never stores a high score. The player is attached to the game (once) and must
+// stay attached, and alive, until the game's loop has ended.
 void StartPlan(Game& game, PlanPlayer& player);
 
 } // namespace rotavex

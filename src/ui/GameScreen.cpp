@@ -518,7 +518,7 @@ bool GameScreen::HoldsTheCursor() const
 {
     const MenuState& menus = m_game.Ui.Menus;
     return menus.mnuMouse.Checked && menus.mnuPause.Enabled && !menus.mnuPause.Checked &&
-           !m_game.Closing;
+           !m_game.Replaying && !m_game.Closing;
 }
 
 int GameScreen::RunModal(QDialog& dialog)
@@ -583,7 +583,7 @@ bool GameScreen::eventFilter(QObject* watched, QEvent* event)
     // Input arrives first at the window's native window, once per event, before it is passed
     // to a widget; events for other windows (boxes, dialogs, menus) are not the game's.
     // A replay drives the game's keys itself.
-    const bool replaying = m_game.Observer && m_game.Observer->DrivesInput();
+    const bool replaying = InputDrivenByObserver(m_game);
     if (watched == windowHandle() && !m_game.Closing && !replaying) HandleInput(event);
     return false; // never swallowed: menus and widgets still see every event
 }

@@ -101,7 +101,8 @@ private:
     template <class Call>
     void OnTriggered(QAction* action, Call&& call);
     void BuildZoomMenu(QMenu* options);
-    // True while a live game in mouse mode holds the cursor at the window's centre.
+    // True while a live game in mouse mode holds the cursor at the window's centre (a replay
+    // never does).
     bool HoldsTheCursor() const;
     // Rotavex lost the focus to another application, or the window was minimised.
     void PauseWhenLeft();

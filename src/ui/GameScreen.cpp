@@ -92,6 +92,7 @@ GameScreen::GameScreen(const ScreenDevices& devices)
                        devices.Music, devices.Effects, devices.Profiles})
 {
     setObjectName(QStringLiteral("GameScreen"));
+    Attach(m_game, m_recorder);
     // A fixed single border: no maximise button, and the layout fixes the size below.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |

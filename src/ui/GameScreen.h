@@ -4,6 +4,8 @@
 #pragma once
 
 #include "game/Game.h"
+#include "runs/RunRecorder.h"
+#include "runs/RunStore.h"
 #include "ui/WindowPorts.h"
 
 #include <QMainWindow>
@@ -120,6 +122,8 @@ private:
     QtCursor m_cursor;
     QtOpenDialog m_fileDialog;
     Game m_game;
+    RunStore m_runs{RunsFolder()};
+    RunRecorder m_recorder{m_runs}; // every game the player starts
 
     FieldView* m_field = nullptr;
     QAction* m_fullScreenEntry = nullptr;

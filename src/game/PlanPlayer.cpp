@@ -84,7 +84,9 @@ void PlanPlayer::AfterFrame(Game& game, FrameResult result)
 
 void PlanPlayer::GameStarted(Game& game)
 {
-    if (!game.Replaying && !m_done) Finish(game);
+    if (game.Replaying || m_done) return;
+    Finish(game);
+    m_return.reset(); // the player's own game has taken over
 }
 
 void PlanPlayer::GameEnded(Game& game)
@@ -92,13 +94,23 @@ void PlanPlayer::GameEnded(Game& game)
     if (!m_return || !game.Replaying) return;
     const PlayerChoices choices = *m_return;
     m_return.reset();
+    MakeChoices(game, choices);
+    if (TextToLong(game.Ui.Stage.Text) != m_returnStage) LoadStage(game, m_returnStage);
+}
+
+PlayerChoices ChoicesOf(const Game& game)
+{
+    return {game.Ui.Menus.mnuMouse.Checked, CurrentDifficulty(game), game.Play.TargetFps};
+}
+
+void MakeChoices(Game& game, const PlayerChoices& choices)
+{
     if (choices.Mouse)
         ChooseMouse(game);
     else
         ChooseKeyboard(game);
     ChooseDifficulty(game, choices.Difficulty);
-    // The stage watched, not the one after it, is there to be played.
-    if (TextToLong(game.Ui.Stage.Text) != choices.Stage) LoadStage(game, choices.Stage);
+    ChooseFrameRate(game, choices.Fps);
 }
 
 void PlanPlayer::Finish(Game& game)

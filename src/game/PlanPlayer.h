@@ -11,13 +11,17 @@
 
 namespace rotavex {
 
-// The choices of the player's own that a replay sets aside: its input mode, difficulty and
-// stage.
+// The choices of the player's own that a replay sets aside.
 struct PlayerChoices {
     bool Mouse = true;
     rotavex::Difficulty Difficulty = Difficulty::Normal;
-    std::int32_t Stage = 1;
+    std::int32_t Fps = 10;
 };
+
+// The choices as the Options menu has them now.
+PlayerChoices ChoicesOf(const Game& game);
+// Makes the choices as the Options menu's commands do.
+void MakeChoices(Game& game, const PlayerChoices& choices);
 
 // Presses and releases a plan's keys between the frames of a running game, through the
 // window's key handlers, as a player holding those keys would. A recorded run's presses, held
@@ -40,8 +44,13 @@ public:
     void GameEnded(Game& game) override;
     bool DrivesInput() const override { return !m_done; }
 
-    // The player's input mode, difficulty and stage to go back to after the replay.
-    void ReturnTo(const PlayerChoices& choices) { m_return = choices; }
+    // The player's input mode, difficulty and frame rate to go back to after the replay, and the
+    // stage to be on then (the one watched, rather than the one after it).
+    void ReturnTo(const PlayerChoices& choices, std::int32_t stage)
+    {
+        m_return = choices;
+        m_returnStage = stage;
+    }
 
     bool Done() const { return m_done; }
     int FramesPlayed() const { return m_played; }
@@ -56,6 +65,7 @@ private:
     int m_played = 0;
     bool m_done = false;
     std::optional<PlayerChoices> m_return;
+    std::int32_t m_returnStage = 1;
 };
 
 // Starts the loaded stage as the Start command does, with the player's keys for its frames: a

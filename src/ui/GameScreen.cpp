@@ -6,10 +6,13 @@
 #include "game/Options.h"
 #include "game/PlayerInput.h"
 #include "game/StartUp.h"
+#include "runs/RunReplay.h"
+#include "support/Convert.h"
 #include "ui/FieldView.h"
 #include "ui/HelpWindow.h"
 #include "ui/KeyCodes.h"
 #include "ui/Preferences.h"
+#include "ui/Replay.h"
 #include "ui/SidePanelPicture.h"
 
 #include <QAction>
@@ -67,6 +70,9 @@ const QString EnglishTranslation = QStringLiteral(":/i18n/rotavex_en.qm");
 // The stage-name field's text before a set is loaded and after the set is lost is the game's
 // start-up text: the window shows its translation. It must stay the text Controls starts with.
 const char* const NotLoaded = QT_TRANSLATE_NOOP("GameScreen", "未読み込み");
+
+// Put before the caption while a replay plays.
+const char* const ReplayCaption = QT_TRANSLATE_NOOP("GameScreen", "リプレイ");
 
 QString Tr(const char* source)
 {
@@ -206,6 +212,14 @@ void GameScreen::BuildMenus()
                          &M::mnuGameOver, false, Qt::Key_F12),
                 Abort);
     file->addSeparator()->setObjectName(QStringLiteral("mnuHyphen1"));
+    m_watchBest = AddEntry(file, "mnuWatchBest",
+                           QT_TRANSLATE_NOOP("GameScreen", "ベストランを見る(&W)"), nullptr, false);
+    connect(m_watchBest, &QAction::triggered, this, [this] { WatchKept(true); });
+    m_watchLast =
+        AddEntry(file, "mnuWatchLast", QT_TRANSLATE_NOOP("GameScreen", "直前のゲームを見る(&R)"),
+                 nullptr, false);
+    connect(m_watchLast, &QAction::triggered, this, [this] { WatchKept(false); });
+    file->addSeparator()->setObjectName(QStringLiteral("mnuHyphenRuns"));
     OnTriggered(AddEntry(file, "mnuLoad",
                          QT_TRANSLATE_NOOP("GameScreen", "ステージデータのロード(&L)"), &M::mnuLoad,
                          false, QKeySequence(Qt::CTRL | Qt::Key_L)),
@@ -470,8 +484,12 @@ void GameScreen::CallGameFunction(const std::function<void(Game&)>& call)
 void GameScreen::Present()
 {
     const Controls& ui = m_game.Ui;
-    const QString caption = QString::fromStdString(ui.Caption);
+    QString caption = QString::fromStdString(ui.Caption);
+    // A replay's game says so in the caption until it has ended.
+    if (m_game.Replaying && ui.LinesVisible)
+        caption = Tr(ReplayCaption) + QStringLiteral(" - ") + caption;
     if (windowTitle() != caption) setWindowTitle(caption);
+    ShowWatchEntries();
 
     QRegion changedLabels;
     for (PanelField& panel : m_panelLabels) {
@@ -513,6 +531,52 @@ void GameScreen::CallGame(Call&& call)
         return;
     }
     Present();
+}
+
+std::optional<std::int32_t> GameScreen::StageLoaded() const
+{
+    if (m_game.Stage.StageSetPath.empty()) return std::nullopt;
+    return TextToLong(m_game.Ui.Stage.Text);
+}
+
+void GameScreen::ShowWatchEntries()
+{
+    // As Start: between games, with a run of the stage loaded kept.
+    const std::optional<std::int32_t> stage = StageLoaded();
+    const bool ready = m_game.Ui.Menus.mnuStart.Enabled && stage && !m_game.Closing;
+    const std::string& setPath = m_game.Stage.StageSetPath;
+    m_watchBest->setEnabled(ready && m_runs.HasBest(setPath, *stage, CurrentDifficulty(m_game)));
+    m_watchLast->setEnabled(ready && m_runs.HasLast(setPath, *stage));
+}
+
+void GameScreen::WatchKept(bool best)
+{
+    const std::optional<std::int32_t> stage = StageLoaded();
+    if (!stage) return;
+    const std::string setPath = m_game.Stage.StageSetPath;
+    const Difficulty difficulty = CurrentDifficulty(m_game);
+    std::string problem;
+    std::optional<Plan> run = best ? m_runs.Best(setPath, *stage, difficulty, problem)
+                                   : m_runs.Last(setPath, *stage, problem);
+    const std::string what = best ? "The best run of stage " + std::to_string(*stage) + " (" +
+                                        std::string(DifficultyName(difficulty)) + ")"
+                                  : "The last game of stage " + std::to_string(*stage);
+    if (run) {
+        if (const auto mismatch = RunMismatch(setPath, *run)) problem = *mismatch;
+    }
+    if (!problem.empty()) {
+        CallGame(
+            [&] { m_game.Ports.Messages.Show(what + " cannot be watched: " + problem + "."); });
+        return;
+    }
+    if (run) Watch(std::move(*run));
+}
+
+bool GameScreen::Watch(Plan run)
+{
+    if (m_watching) Detach(m_game, *m_watching);
+    m_watching = std::make_unique<PlanPlayer>(std::move(run));
+    return StartReplay(*this, *m_watching);
 }
 
 bool GameScreen::HoldsTheCursor() const

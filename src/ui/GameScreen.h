@@ -4,6 +4,7 @@
 #pragma once
 
 #include "game/Game.h"
+#include "game/PlanPlayer.h"
 #include "runs/RunRecorder.h"
 #include "runs/RunStore.h"
 #include "ui/WindowPorts.h"
@@ -15,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +51,11 @@ public:
 
     // Loads the stage set named on the command line, as the Load command does after the dialog.
     void LoadStageSetFromCommandLine(const std::string& path);
+
+    // Plays run (a recorded run or a plan) on its stage of the set loaded, as Watch best run
+    // does once it has found the run fits its stage. False, after a box saying why, when it
+    // cannot start.
+    bool Watch(Plan run);
 
     // Copies the game's state into the widgets: caption, labels, menu flags, lines and the
     // loop timer. Runs after every call into the game and before every modal box.
@@ -116,6 +123,13 @@ private:
     void ShowHelp();
     // Key and mouse events of the window, for the game's input handlers.
     void HandleInput(QEvent* event);
+    // The number of the stage loaded, if a set is.
+    std::optional<std::int32_t> StageLoaded() const;
+    // Watch best run and Watch last game are there when Start is and the stage has such a run.
+    void ShowWatchEntries();
+    // Watches the best run of the stage loaded at its difficulty, or its last game, once it is
+    // known to play as it was played.
+    void WatchKept(bool best);
 
     QtMessageBoxes m_messages;
     QtEventPump m_pump;
@@ -123,10 +137,13 @@ private:
     QtOpenDialog m_fileDialog;
     Game m_game;
     RunStore m_runs{RunsFolder()};
-    RunRecorder m_recorder{m_runs}; // every game the player starts
+    RunRecorder m_recorder{m_runs};         // every game the player starts
+    std::unique_ptr<PlanPlayer> m_watching; // the replay watched last
 
     FieldView* m_field = nullptr;
     QAction* m_fullScreenEntry = nullptr;
+    QAction* m_watchBest = nullptr;
+    QAction* m_watchLast = nullptr;
     struct PanelField {
         PanelLabel Controls::*Field;
         QLabel* Label;

@@ -38,6 +38,8 @@ const EnglishCaption EnglishCaptions[] = {
     {"mnuStart", "&Start"},
     {"mnuPause", "&Pause"},
     {"mnuGameOver", "Ab&ort"},
+    {"mnuWatchBest", "&Watch best run"},
+    {"mnuWatchLast", "Watch last game(&R)"}, // no R in its words
     {"mnuLoad", "&Load stage data"},
     {"mnuQuit", "&Quit"},
     {"mnuOption", "&Options"},

@@ -113,6 +113,7 @@ int main(int argc, char* argv[])
     // The window's own choices first, so that it is centred at its size.
     const rotavex::Preferences preferences = rotavex::LoadPreferences();
     screen.SetZoom(preferences.Zoom);
+    screen.ShowGhost(preferences.Ghost);
     screen.RunStartUp(QFile::encodeName(programDir).toStdString());
     if (preferences.FullScreen)
         screen.SetFullScreen(true);

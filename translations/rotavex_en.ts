@@ -163,6 +163,10 @@
         <translation>&amp;Version</translation>
     </message>
     <message>
+        <source>ゴースト(&amp;G)</source>
+        <translation>&amp;Ghost</translation>
+    </message>
+    <message>
         <source>言語(&amp;L)</source>
         <translation>&amp;Language</translation>
     </message>

@@ -99,6 +99,7 @@ GameScreen::GameScreen(const ScreenDevices& devices)
 {
     setObjectName(QStringLiteral("GameScreen"));
     Attach(m_game, m_recorder);
+    Attach(m_game, m_ghost);
     // A fixed single border: no maximise button, and the layout fixes the size below.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -109,6 +110,7 @@ GameScreen::GameScreen(const ScreenDevices& devices)
     setWindowIcon(icon);
 
     m_field = new FieldView(m_game, this);
+    m_field->SetGhost(&m_ghost);
     m_field->setObjectName(QStringLiteral("Field"));
     setCentralWidget(m_field);
     BuildLabels();
@@ -294,6 +296,19 @@ void GameScreen::BuildMenus()
         QAction* item = Translated(blockColour->addAction(QString()), colourCaptions[i]);
         item->setObjectName(QStringLiteral("mnuBlockColorChange%1").arg(i));
     }
+
+    // Not a game option either: it shows something beside the game and changes nothing of it.
+    options->addSeparator()->setObjectName(QStringLiteral("mnuHyphenGhost"));
+    m_ghostEntry =
+        Translated(options->addAction(QString()), QT_TRANSLATE_NOOP("GameScreen", "ゴースト(&G)"));
+    m_ghostEntry->setObjectName(QStringLiteral("mnuGhost"));
+    m_ghostEntry->setCheckable(true);
+    connect(m_ghostEntry, &QAction::triggered, this, [this](bool on) {
+        ShowGhost(on);
+        Preferences preferences = LoadPreferences();
+        preferences.Ghost = on;
+        SavePreferences(preferences);
+    });
 
     BuildLanguageMenu(options);
     options->addSeparator()->setObjectName(QStringLiteral("mnuHyphen5"));
@@ -570,6 +585,13 @@ void GameScreen::WatchKept(bool best)
         return;
     }
     if (run) Watch(std::move(*run));
+}
+
+void GameScreen::ShowGhost(bool on)
+{
+    m_ghostEntry->setChecked(on);
+    m_ghost.SetOn(on);
+    Present();
 }
 
 bool GameScreen::Watch(Plan run)

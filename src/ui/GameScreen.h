@@ -5,6 +5,7 @@
 
 #include "game/Game.h"
 #include "game/PlanPlayer.h"
+#include "runs/Ghost.h"
 #include "runs/RunRecorder.h"
 #include "runs/RunStore.h"
 #include "ui/WindowPorts.h"
@@ -51,6 +52,10 @@ public:
 
     // Loads the stage set named on the command line, as the Load command does after the dialog.
     void LoadStageSetFromCommandLine(const std::string& path);
+
+    // The ghost of the best run beside the player's arm, or none, and the Ghost entry's mark; the
+    // entry also remembers the choice.
+    void ShowGhost(bool on);
 
     // Plays run (a recorded run or a plan) on its stage of the set loaded, as Watch best run
     // does once it has found the run fits its stage. False, after a box saying why, when it
@@ -139,11 +144,13 @@ private:
     RunStore m_runs{RunsFolder()};
     RunRecorder m_recorder{m_runs};         // every game the player starts
     std::unique_ptr<PlanPlayer> m_watching; // the replay watched last
+    Ghost m_ghost{m_runs};
 
     FieldView* m_field = nullptr;
     QAction* m_fullScreenEntry = nullptr;
     QAction* m_watchBest = nullptr;
     QAction* m_watchLast = nullptr;
+    QAction* m_ghostEntry = nullptr;
     struct PanelField {
         PanelLabel Controls::*Field;
         QLabel* Label;

@@ -62,6 +62,7 @@ const EnglishCaption EnglishCaptions[] = {
     {"mnuBlockColorChange2", "&Item"},
     {"mnuBlockColorChange3", "&Start"},
     {"mnuBlockColorChange4", "&Goal"},
+    {"mnuGhost", "&Ghost"},
     {"mnuZoom", "&Zoom"},
     {"mnuZoom1", "1x(&1)"}, // the factors read the same in both languages
     {"mnuZoom2", "2x(&2)"},

@@ -31,7 +31,7 @@ inline constexpr std::array<LineStyle, 5> ArmLineStyles{{
 
 // The ghost's arm: the arm's width, in a pale blue that lets the field show through. It costs
 // what the arm costs to paint (bench_window measures both).
-inline constexpr LineStyle GhostLineStyle{qRgb(150, 180, 255), 1, 200};
+inline constexpr LineStyle GhostLineStyle{qRgb(160, 200, 255), 1, 220};
 
 // Paints line in style with round caps, its alpha taken opacity / 255 times; a line of zero
 // length shows as a square dot of its width, centred on its point.

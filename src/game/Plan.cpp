@@ -159,7 +159,7 @@ struct Header {
 
 enum class ItemRead { Read, Bad, Unknown };
 
-// One "name: value" item of a run's header into plan.
+// One "name: value" item of a run's header into run.
 ItemRead ReadRunItem(std::string_view name, std::string_view value, RunRecord& run, Header& seen)
 {
     bool valid = true;

@@ -1,20 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Rotavex: starts the application and shows the game window.
 #include "game/Plan.h"
-#include "game/PlanPlayer.h"
 #include "platform/AudioOutput.h"
 #include "platform/Clock.h"
 #include "platform/PrivateProfile.h"
 #include "platform/SdlController.h"
 #include "platform/SequencerDevice.h"
 #include "platform/WavEffectPlayer.h"
+#include "runs/RunReplay.h"
 #include "support/PathLookup.h"
 #include "support/UpdateCheckerRegistration.h"
 #include "ui/CommandLine.h"
 #include "ui/ControllerInput.h"
 #include "ui/GameScreen.h"
 #include "ui/Preferences.h"
-#include "ui/Replay.h"
 
 #include <QApplication>
 #include <QFile>
@@ -69,17 +68,6 @@ int main(int argc, char* argv[])
     const rotavex::CommandLine line = rotavex::ParseCommandLine(QCoreApplication::arguments());
     if (line.Action != rotavex::CommandAction::Run) return Answer(line);
 
-    std::optional<rotavex::PlanPlayer> player;
-    if (!line.Plan.isEmpty()) {
-        std::string problem;
-        std::optional<rotavex::Plan> plan =
-            rotavex::ReadPlanFile(QFile::encodeName(line.Plan).toStdString(), problem);
-        if (!plan) {
-            std::fprintf(stderr, "rotavex: %s\n", problem.c_str());
-            return 2;
-        }
-        player.emplace(std::move(*plan));
-    }
     // The start-up makes the program directory the current one: settle a relative path first.
     std::string stageSet;
     if (!line.StageSet.isEmpty()) {
@@ -87,6 +75,22 @@ int main(int argc, char* argv[])
         std::error_code ignored;
         stageSet = std::filesystem::absolute(path, ignored).string();
         if (stageSet.empty()) stageSet = path;
+    }
+    // A run or a plan is played only when it still plays on its stage as it was played.
+    std::optional<rotavex::Plan> replay;
+    if (!line.Plan.isEmpty()) {
+        std::string problem;
+        const std::string planPath = QFile::encodeName(line.Plan).toStdString();
+        replay = rotavex::ReadPlanFile(planPath, problem);
+        if (!replay) {
+            std::fprintf(stderr, "rotavex: %s\n", problem.c_str());
+            return 2;
+        }
+        if (const auto mismatch = rotavex::RunMismatch(stageSet, *replay)) {
+            std::fprintf(stderr, "rotavex: \"%s\" cannot be played on \"%s\": %s\n",
+                         planPath.c_str(), stageSet.c_str(), mismatch->c_str());
+            return 2;
+        }
     }
 
     rotavex::SystemClock clock;
@@ -113,6 +117,7 @@ int main(int argc, char* argv[])
     // The window's own choices first, so that it is centred at its size.
     const rotavex::Preferences preferences = rotavex::LoadPreferences();
     screen.SetZoom(preferences.Zoom);
+    screen.ShowGhost(preferences.Ghost);
     screen.RunStartUp(programDir);
     if (preferences.FullScreen)
         screen.SetFullScreen(true);
@@ -130,7 +135,7 @@ int main(int argc, char* argv[])
         QTimer::singleShot(0, &screen, [&] {
             screen.LoadStageSetFromCommandLine(stageSet);
             if (line.Stage > 1) screen.GoToStageFromCommandLine(line.Stage);
-            if (player) rotavex::StartReplay(screen, *player);
+            if (replay) screen.Watch(std::move(*replay));
         });
     }
     return app.exec();

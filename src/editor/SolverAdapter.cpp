@@ -76,7 +76,7 @@ std::vector<QPoint> TipPath(const std::string& setPath, const Plan& plan)
     TipRecorder recorder(plan, path);
     StartPlan(game, recorder);
     OnTmrMain(game);
-    game.Observer = nullptr;
+    Detach(game, recorder);
     return path;
 }
 

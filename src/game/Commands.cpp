@@ -23,13 +23,12 @@ std::string Translate(const char* source)
     return QCoreApplication::translate("Commands", source).toStdString();
 }
 
-} // namespace
-
-void Start(Game& game)
+// Start's steps, for the player's game or a replayed one.
+void BeginGame(Game& game, bool replaying)
 {
     PlayState& play = game.Play;
     MenuState& menus = game.Ui.Menus;
-    game.Replaying = false;
+    game.Replaying = replaying;
     game.Ui.LinesVisible = true;
     play.StopLoop = false;
     game.Ui.tmrMainArmed = true;
@@ -43,9 +42,28 @@ void Start(Game& game)
     menus.mnuPause.Enabled = true;
     menus.mnuGameOver.Enabled = true;
     EnableOptionMenus(menus, false);
-    if (menus.mnuMouse.Checked) CaptureCursor(game);
+    // A replay leaves the cursor to the player, also one that a game it replaces held.
+    if (menus.mnuMouse.Checked) {
+        if (replaying)
+            ReleaseCursor(game);
+        else
+            CaptureCursor(game);
+    }
     if (menus.mnuBGM.Checked) game.Sound.PlayMusicFromStart();
     if (menus.mnuSound.Checked) game.Sound.PlayEffect("Start.WAV");
+    TellObservers(game, [&](FrameObserver& observer) { observer.GameStarted(game); });
+}
+
+} // namespace
+
+void Start(Game& game)
+{
+    BeginGame(game, false);
+}
+
+void StartReplayedGame(Game& game)
+{
+    BeginGame(game, true);
 }
 
 void PauseOrResume(Game& game)

@@ -28,8 +28,9 @@ CommandLine ParseCommandLine(const QStringList& arguments)
                                                      "run: en (English) or ja (Japanese)."),
                                       QStringLiteral("en|ja"));
     const QCommandLineOption replay(QStringLiteral("replay"),
-                                    QStringLiteral("Plays a plan written by rotavex-solve on its "
-                                                   "stage of STAGESET.sts in the window."),
+                                    QStringLiteral("Plays a recorded run, or a plan written by "
+                                                   "rotavex-solve, on its stage of STAGESET.sts "
+                                                   "in the window."),
                                     QStringLiteral("PLAN"));
     const QCommandLineOption stage(QStringLiteral("stage"),
                                    QStringLiteral("Goes to stage N of STAGESET.sts at start-up."),

@@ -21,7 +21,7 @@ struct CommandLine {
     QString Text;
 
     QString StageSet; // empty: none, the game starts without a set
-    QString Plan;     // --replay: a plan of rotavex-solve to play in the window
+    QString Plan;     // --replay: a recorded run or a plan of rotavex-solve to play in the window
     QString Language; // --lang for this run; empty: the remembered choice
     int Stage = 0;    // --stage: the stage of the set to go to at start-up; 0: the first
 };

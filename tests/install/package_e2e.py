@@ -187,6 +187,7 @@ def play(system, work):
     logs = os.path.join(work, "logs")
     os.makedirs(logs)
     env = {"HOME": PLAYER_HOME, "XDG_CONFIG_HOME": PLAYER_HOME + "/.config",
+           "XDG_DATA_HOME": PLAYER_HOME + "/.local/share",
            "XDG_RUNTIME_DIR": "/tmp/runtime-player", "PATH": "/usr/bin:/bin:/usr/games",
            "LANG": "C.UTF-8"}
     with Display() as display:

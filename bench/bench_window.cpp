@@ -10,6 +10,7 @@
 #include "platform/SequencerDevice.h"
 #include "platform/WavEffectPlayer.h"
 #include "ui/GameScreen.h"
+#include "ui/WindowSystem.h"
 
 #include <QAction>
 #include <QApplication>
@@ -259,6 +260,7 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc > 1 && std::string(argv[1]) == "--bare") return RunBareWindow(argc, argv);
+    PreferSocketToSharedMemoryOnX11(); // as the game does
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 

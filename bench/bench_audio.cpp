@@ -1,19 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Measures the sound path as the game uses it: what starting the output, the music device and
 // the effect player costs the window's thread, how long the device takes to open and the
-// SoundFont to load on their own threads, what one "status midifile mode" query costs (the game
-// sends one every live frame), how soon an effect reaches the output after PlaySound (while the
-// output runs, and as the first sound after it fell asleep), what the audio thread spends on a
-// tune, and how often the process wakes up with and without sound. Runs on SDL's dummy driver
+// SoundFont to load on their own threads, how long a tune takes to be rendered ahead and what
+// that costs, what one "status midifile mode" query costs (the game sends one every live frame),
+// how soon an effect reaches the output after PlaySound (while the output runs, and as the first
+// sound after it fell asleep), what the audio thread spends on a tune played live and from
+// memory, and how often the process wakes up with and without sound. Runs on SDL's dummy driver
 // unless SDL_AUDIODRIVER says otherwise; the dummy driver runs SDL's audio thread in real time.
 #include "platform/SequencerDevice.h"
 #include "platform/WavEffectPlayer.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,7 +34,7 @@ using namespace std::chrono_literals;
 
 constexpr int StartRuns = 5;
 constexpr int StatusQueries = 100000;
-constexpr int EffectRuns = 10;
+constexpr int EffectRuns = 20;
 constexpr auto EffectGap = 350ms; // Spedup.WAV lasts 250 ms
 constexpr auto CpuSeconds = 10s;
 constexpr auto WakeUpSeconds = 3s;
@@ -121,11 +124,9 @@ double WakeUpsPerSecond()
     return double(wakeUps) / (MillisecondsSince(start) / 1000);
 }
 
-void Play(rotavex::SequencerDevice& music, const std::string& file)
+void Play(rotavex::SequencerDevice& music, const std::string& command)
 {
-    if (music.SendString("open " + file + " type sequencer alias midifile", nullptr, 0) != 0 ||
-        music.SendString("play midifile from 0", nullptr, 0) != 0)
-        Fail("cannot play the tune");
+    if (music.SendString(command, nullptr, 0) != 0) Fail("cannot play the tune");
 }
 
 void WaitForSleep(const rotavex::AudioOutput& output)
@@ -164,8 +165,7 @@ StartUp MeasureStartUp()
 
 Summary StatusQuery(rotavex::SequencerDevice& music)
 {
-    Play(music, Bgm1);
-    // Timed one by one while the audio thread renders the music, as in a running game.
+    // Timed one by one while the audio thread plays the music, as in a running game.
     std::vector<double> us;
     us.reserve(StatusQueries);
     for (int i = 0; i < StatusQueries; ++i) {
@@ -174,7 +174,6 @@ Summary StatusQuery(rotavex::SequencerDevice& music)
         music.SendString("status midifile mode", reply, StatusReplyLength);
         us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
-    music.SendString("close midifile", nullptr, 0);
     return Summarise(us);
 }
 
@@ -209,23 +208,50 @@ Summary EffectLatency(rotavex::AudioOutput& output, bool asleep)
             std::this_thread::sleep_for(100us);
         const Clock::time_point heard{Clock::duration(g_heardAt.load())};
         ms.push_back(std::chrono::duration<double, std::milli>(heard - start).count());
-        std::this_thread::sleep_for(EffectGap);
+        // Then a further part of a mixing buffer, a different one each time, so that the
+        // effects come at every moment of the buffer being written and not always at one.
+        const double part = std::fmod(0.618034 * i, 1.0);
+        std::this_thread::sleep_for(
+            EffectGap + std::chrono::duration<double>(part * rotavex::AudioOutput::BufferFrames /
+                                                      rotavex::AudioOutput::SampleRate));
     }
     output.SetTap(nullptr, nullptr);
     return Summarise(ms);
 }
 
-// The audio thread's share of one core while Bgm1 plays.
-double SynthesisShare(rotavex::SequencerDevice& music)
+// The audio thread's share of one core over CpuSeconds of music already playing.
+double AudioThreadShare()
 {
-    Play(music, Bgm1);
-    std::this_thread::sleep_for(1s); // past the start
     const double before = ThreadCpuSeconds("SDLAudio");
     const auto start = Clock::now();
     std::this_thread::sleep_for(CpuSeconds);
-    const double share =
-        (ThreadCpuSeconds("SDLAudio") - before) / (MillisecondsSince(start) / 1000);
-    return share;
+    return (ThreadCpuSeconds("SDLAudio") - before) / (MillisecondsSince(start) / 1000);
+}
+
+double ProcessCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+struct Rendering {
+    double wallMs;
+    double cpuMs;
+};
+
+// Bgm1 opened and rendered ahead, on the renderer's own thread at the lowest priority.
+Rendering RenderAhead(rotavex::SequencerDevice& music)
+{
+    const double cpu = ProcessCpuSeconds();
+    const auto start = Clock::now();
+    if (music.SendString("open " + Bgm1 + " type sequencer alias midifile", nullptr, 0) != 0 ||
+        !music.WaitForRenderings(60s))
+        Fail("cannot render the tune");
+    return {MillisecondsSince(start), (ProcessCpuSeconds() - cpu) * 1000};
 }
 
 } // namespace
@@ -249,12 +275,31 @@ int main()
     music.WaitForSoundFont(60s);
     WaitForSleep(output);
     PrintValue("wake-ups of the process, nothing sounding", "/s", WakeUpsPerSecond());
-    PrintRow("status query while music plays", "us", StatusQuery(music));
+    const Rendering rendering = RenderAhead(music);
+    PrintValue("Bgm1 rendered ahead, open to done", "ms", rendering.wallMs);
+    PrintValue("Bgm1 rendered ahead, processor time", "ms", rendering.cpuMs);
     WaitForSleep(output);
     PrintRow("PlaySound to sound, output running", "ms", EffectLatency(output, false));
     PrintRow("PlaySound to sound, first after sleeping", "ms", EffectLatency(output, true));
-    PrintValue("audio thread while Bgm1 plays", "% of a core", 100 * SynthesisShare(music));
+    // From its start the tune plays from memory; a resume after a stop plays live until it
+    // hands over, a second or two later.
+    Play(music, "play midifile from 0");
+    PrintRow("status query while music plays", "us", StatusQuery(music));
+    std::this_thread::sleep_for(1s);
+    PrintValue("audio thread while Bgm1 plays from memory", "% of a core",
+               100 * AudioThreadShare());
     PrintValue("wake-ups of the process while Bgm1 plays", "/s", WakeUpsPerSecond());
+    Play(music, "stop midifile");
+    const std::int64_t synthesized = music.SynthesizedFrames();
+    Play(music, "play midifile");
+    const auto resumed = Clock::now();
+    while (music.SynthesizedFrames() == synthesized || [&] {
+        const std::int64_t before = music.SynthesizedFrames();
+        std::this_thread::sleep_for(200ms);
+        return music.SynthesizedFrames() != before;
+    }())
+        ;
+    PrintValue("a resume plays live for", "ms", MillisecondsSince(resumed) - 200);
     std::printf("\noutput: %d Hz, %s\n", format->rate,
                 format->floatSamples ? "32-bit float" : "16-bit");
     return 0;

@@ -21,7 +21,7 @@ constexpr int MidiChannels = 16;
 constexpr int MidiKeys = 128;
 // A live pass hands over to the rendering this long after the last of the notes that sounded at
 // its start has been released: their release and reverberation have died away by then.
-constexpr double SettleSeconds = 1.5;
+constexpr double SettleSeconds = 0.5;
 // The hand-over's crossfade: 20 ms.
 constexpr std::int64_t CrossfadesPerSecond = 50;
 constexpr std::int64_t Never = std::numeric_limits<std::int64_t>::max();
@@ -237,18 +237,17 @@ MusicError SequencerDevice::Play(Sequencer& sequencer, const MusicCommand& comma
         // A jump while playing cuts the notes that sound; after a stop or at the end they are
         // already cut or released, and a loop restart lets the last release ring on.
         if (sequencer.playing) Cut(sequencer);
-        const std::int64_t target = std::int64_t{*command.fromMs} * m_rate / 1000;
-        const auto& events = sequencer.song.events;
-        sequencer.positionFrames = target;
-        sequencer.nextEvent =
-            static_cast<std::size_t>(std::partition_point(events.begin(), events.end(),
-                                                          [this, target](const MidiEvent& e) {
-                                                              return FrameOf(e.timeUs) < target;
-                                                          }) -
-                                     events.begin());
+        sequencer.positionFrames = std::int64_t{*command.fromMs} * m_rate / 1000;
     } else if (sequencer.playing) {
         return MusicError::None;
     }
+    // The first event not yet sent, also after a pass from memory, which sends none.
+    const auto& events = sequencer.song.events;
+    const std::int64_t position = sequencer.positionFrames;
+    sequencer.nextEvent = static_cast<std::size_t>(
+        std::partition_point(events.begin(), events.end(),
+                             [&](const MidiEvent& e) { return FrameOf(e.timeUs) < position; }) -
+        events.begin());
     sequencer.playing = true;
     // From the start the rendering sounds just as the synthesiser would.
     sequencer.fromRendering = sequencer.positionFrames == 0 && m_followsDevice &&
@@ -349,8 +348,12 @@ void SequencerDevice::FollowTheDevice(const AudioFormat& format)
         entry.second.positionFrames = entry.second.positionFrames * format.rate / m_rate;
     m_rate = format.rate;
     m_format = format;
-    for (auto& entry : m_sequencers)
+    // Chased again now that the synthesiser renders, so that their passes line up with their
+    // renderings.
+    for (auto& entry : m_sequencers) {
         entry.second.handOverFrom = HandOverFrom(entry.second);
+        entry.second.needsChase = entry.second.playing;
+    }
     m_followsDevice = true;
 }
 

@@ -4,6 +4,7 @@
 #include <fluidsynth.h>
 
 #include <malloc.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -141,6 +142,7 @@ void SongRenderer::Run()
     }
     // Rendering is work for a quiet moment: every other thread of the machine goes first.
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), LowestPriority);
+    pthread_setname_np(pthread_self(), "rotavex-render");
     std::int64_t synthFrames = 0;
     while (true) {
         std::shared_ptr<RenderedSong> song;

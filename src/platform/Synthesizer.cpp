@@ -35,6 +35,9 @@ constexpr int CentrePan = 64;
 
 } // namespace
 
+// FluidSynth's OpenMP runtime (libgomp), which it brings along.
+extern "C" void omp_set_num_threads(int threads);
+
 std::unique_ptr<Synthesizer> Synthesizer::Load(int rate)
 {
     std::error_code error;
@@ -74,7 +77,13 @@ Synthesizer::~Synthesizer()
 
 bool Synthesizer::LoadFile(const std::string& path)
 {
-    if (!m_synth || fluid_synth_sfload(m_synth, path.c_str(), 1) == FLUID_FAILED) return false;
+    if (!m_synth) return false;
+    // FluidSynth converts a SoundFont's samples on a team of OpenMP threads, one a core, each
+    // spinning a while once done. For a General MIDI SoundFont the loading thread alone is done
+    // in half the time (35 ms rather than 70 for TimGM6mb) and wastes nothing: it loads alone,
+    // and so do the parallel regions it runs later.
+    omp_set_num_threads(1);
+    if (fluid_synth_sfload(m_synth, path.c_str(), 1) == FLUID_FAILED) return false;
     m_path = path;
     return true;
 }

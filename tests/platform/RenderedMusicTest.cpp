@@ -142,7 +142,8 @@ TEST_F(RenderedMusicTest, PassesFromMemoryAnswerAndRingOnAsLivePassesDo)
 
 // A resume after a stop plays live, as the stop cut the notes sounding, then hands over to
 // memory. A note every 100 ms on the organ: every 100 ms of the output from the resume to the
-// end sounds at the level of the others, with no gap and no doubling at the hand-over.
+// end sounds at the level of the others, with no gap and no doubling at the hand-over, and no
+// burst of the notes already played when it starts (the first block may hold less of a note).
 TEST_F(RenderedMusicTest, AResumeHandsOverToMemoryWithoutAGapOrADoubling)
 {
     constexpr int lengthMs = 8000;
@@ -174,7 +175,7 @@ TEST_F(RenderedMusicTest, AResumeHandsOverToMemoryWithoutAGapOrADoubling)
 
     const std::vector<std::int16_t> out = Finish();
     constexpr std::size_t block = FramesPerSecond / 10;
-    const auto from = static_cast<std::size_t>((resumedAt + 0.3) * FramesPerSecond);
+    const auto from = static_cast<std::size_t>(resumedAt * FramesPerSecond);
     // The output may have run ahead of the resume on a busy machine; the tune's end is at least
     // this far on.
     const auto until = static_cast<std::size_t>(
@@ -186,8 +187,13 @@ TEST_F(RenderedMusicTest, AResumeHandsOverToMemoryWithoutAGapOrADoubling)
     std::vector<double> sorted = levels;
     std::sort(sorted.begin(), sorted.end());
     const double median = sorted[sorted.size() / 2];
-    for (std::size_t i = 0; i < levels.size(); ++i)
-        EXPECT_NEAR(levels[i], median, 3.0) << "100 ms block " << i << " after the resume";
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        SCOPED_TRACE("100 ms block " + std::to_string(i) + " after the resume");
+        EXPECT_LT(levels[i], median + 3.0);
+        if (i >= 3) {
+            EXPECT_GT(levels[i], median - 3.0);
+        }
+    }
 }
 
 // A tune too long for the memory kept for renderings, and one whose note never ends, are not

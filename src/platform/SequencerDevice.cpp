@@ -58,22 +58,39 @@ bool IsNoteOff(const MidiEvent& e)
     return (e.status & 0xF0) == 0x80 || ((e.status & 0xF0) == 0x90 && e.data2 == 0);
 }
 
+// Hands count frames of the rendering from frame first on to each, unpacked a block at a time:
+// each(frames, frame of the count the block begins at, frames in the block).
+template <class Each>
+void ForEachRendered(const RenderedSong& song, std::int64_t first, std::int64_t count, Each each)
+{
+    // Each block is read into it before it is used.
+    std::array<std::int16_t, PackedAudio::BlockFrames * AudioOutput::Channels> frames;
+    for (std::int64_t done = 0; done < count;) {
+        const std::int64_t step = std::min(count - done, PackedAudio::BlockFrames);
+        song.Read(first + done, step, frames.data());
+        each(frames.data(), done, step);
+        done += step;
+    }
+}
+
 // Adds count frames of the rendering from frame from into out at frame offset.
 void AddFrames(void* out, const AudioFormat& format, std::int64_t offset, const RenderedSong& song,
                std::int64_t from, std::int64_t count)
 {
-    const std::int16_t* in = song.Frame(from);
-    const auto samples = static_cast<std::size_t>(count) * AudioOutput::Channels;
-    const auto first = static_cast<std::size_t>(offset) * AudioOutput::Channels;
-    if (format.floatSamples) {
-        float* at = static_cast<float*>(out) + first;
-        for (std::size_t i = 0; i < samples; ++i)
-            at[i] += static_cast<float>(in[i]) / 32768.0f;
-    } else {
-        std::int16_t* at = static_cast<std::int16_t*>(out) + first;
-        for (std::size_t i = 0; i < samples; ++i)
-            at[i] = static_cast<std::int16_t>(std::clamp(at[i] + in[i], -32768, 32767));
-    }
+    ForEachRendered(
+        song, from, count, [&](const std::int16_t* in, std::int64_t at, std::int64_t n) {
+            const auto samples = static_cast<std::size_t>(n) * AudioOutput::Channels;
+            const auto first = static_cast<std::size_t>(offset + at) * AudioOutput::Channels;
+            if (format.floatSamples) {
+                float* to = static_cast<float*>(out) + first;
+                for (std::size_t i = 0; i < samples; ++i)
+                    to[i] += static_cast<float>(in[i]) / 32768.0f;
+            } else {
+                std::int16_t* to = static_cast<std::int16_t*>(out) + first;
+                for (std::size_t i = 0; i < samples; ++i)
+                    to[i] = static_cast<std::int16_t>(std::clamp(to[i] + in[i], -32768, 32767));
+            }
+        });
 }
 
 } // namespace
@@ -448,23 +465,30 @@ const SequencerDevice::Sequencer* SequencerDevice::HandOver(void* out, std::int6
         pass->rendering->SongFrames() < pass->positionFrames)
         return nullptr;
 
-    const std::int16_t* rendered = pass->rendering->Frame(start);
     const double length =
         static_cast<double>(std::max<std::int64_t>(1, m_rate / CrossfadesPerSecond));
-    for (std::int64_t i = 0; i < frameCount; ++i) {
-        const double gain = std::min(1.0, static_cast<double>(pass->crossfaded + i + 1) / length);
-        for (int c = 0; c < AudioOutput::Channels; ++c) {
-            const auto at = static_cast<std::size_t>(i * AudioOutput::Channels + c);
-            if (m_format.floatSamples) {
-                float& sample = static_cast<float*>(out)[at];
-                sample = static_cast<float>(sample * (1.0 - gain) + rendered[at] / 32768.0 * gain);
-            } else {
-                std::int16_t& sample = static_cast<std::int16_t*>(out)[at];
-                sample = static_cast<std::int16_t>(std::clamp(
-                    std::lround(sample * (1.0 - gain) + rendered[at] * gain), -32768L, 32767L));
+    ForEachRendered(
+        *pass->rendering, start, frameCount,
+        [&](const std::int16_t* rendered, std::int64_t first, std::int64_t count) {
+            for (std::int64_t i = 0; i < count; ++i) {
+                const double gain =
+                    std::min(1.0, static_cast<double>(pass->crossfaded + first + i + 1) / length);
+                for (int c = 0; c < AudioOutput::Channels; ++c) {
+                    const auto r = static_cast<std::size_t>(i * AudioOutput::Channels + c);
+                    const auto at = static_cast<std::size_t>(first * AudioOutput::Channels) + r;
+                    if (m_format.floatSamples) {
+                        float& sample = static_cast<float*>(out)[at];
+                        sample = static_cast<float>(sample * (1.0 - gain) +
+                                                    rendered[r] / 32768.0 * gain);
+                    } else {
+                        std::int16_t& sample = static_cast<std::int16_t*>(out)[at];
+                        sample = static_cast<std::int16_t>(
+                            std::clamp(std::lround(sample * (1.0 - gain) + rendered[r] * gain),
+                                       -32768L, 32767L));
+                    }
+                }
             }
-        }
-    }
+        });
     pass->crossfaded += frameCount;
     if (static_cast<double>(pass->crossfaded) >= length) {
         // From the next buffer on the pass plays from memory; its notes go on in the rendering.

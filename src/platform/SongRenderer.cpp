@@ -103,8 +103,10 @@ std::shared_ptr<RenderedSong> SongRenderer::NextToRender() const
 
 bool SongRenderer::MakeRoomFor(const RenderedSong& song, std::int64_t rate)
 {
+    // Packed music takes about 60 % of its frames' size; what is under way counts at 70 %.
     const auto sizeOf = [rate](const RenderedSong& s) {
-        return s.Complete() ? BytesOf(s.Frames()) : BytesOf(FrameAt(s.m_song.lengthUs, rate));
+        return s.Complete() ? s.m_audio.Bytes()
+                            : BytesOf(FrameAt(s.m_song.lengthUs, rate)) / 10 * 7;
     };
     const std::size_t needed = sizeOf(song);
     if (needed > BudgetBytes) return false;
@@ -171,13 +173,13 @@ void SongRenderer::Run()
             song->m_complete.store(true, std::memory_order_release);
         } else if (m_stop && !m_closing) {
             // Given way: forgotten, unless it was asked for again meanwhile.
-            song->m_samples = {};
+            song->m_audio = {};
             if (song.use_count() > 2)
                 song->m_state = RenderedSong::State::Waiting;
             else
                 std::erase(m_songs, song);
         } else {
-            song->m_samples = {};
+            song->m_audio = {};
             song->m_state = RenderedSong::State::Failed;
         }
         m_changed.notify_all();
@@ -192,13 +194,22 @@ bool SongRenderer::Render(Synthesizer& synth, std::int64_t& synthFrames, Rendere
 {
     fluid_synth_t* s = synth.Get();
     const std::int64_t rate = synth.Rate();
-    std::vector<std::int16_t>& samples = song.m_samples;
+    // Rendered a block at a time, then packed.
+    std::vector<std::int16_t> block(static_cast<std::size_t>(PackedAudio::BlockFrames) * Channels);
+    std::int64_t inBlock = 0;
     const auto write = [&](std::int64_t frames) {
-        const std::size_t at = samples.size();
-        samples.resize(at + static_cast<std::size_t>(frames) * Channels);
-        fluid_synth_write_s16(s, static_cast<int>(frames), samples.data() + at, 0, Channels,
-                              samples.data() + at, 1, Channels);
-        synthFrames += frames;
+        while (frames > 0) {
+            const std::int64_t step = std::min(frames, PackedAudio::BlockFrames - inBlock);
+            std::int16_t* at = block.data() + inBlock * Channels;
+            fluid_synth_write_s16(s, static_cast<int>(step), at, 0, Channels, at, 1, Channels);
+            synthFrames += step;
+            inBlock += step;
+            frames -= step;
+            if (inBlock == PackedAudio::BlockFrames) {
+                song.m_audio.Append(block.data(), inBlock);
+                inBlock = 0;
+            }
+        }
     };
 
     // As fresh as a new synthesiser, and at the start of one of its blocks, so that each
@@ -216,8 +227,7 @@ bool SongRenderer::Render(Synthesizer& synth, std::int64_t& synthFrames, Rendere
 
     song.m_songFrames = FrameAt(midi.lengthUs, rate);
     const std::int64_t maxRelease = MaxReleaseSeconds * rate;
-    // Reserved, not touched: only the frames rendered take memory.
-    samples.reserve(static_cast<std::size_t>(song.m_songFrames + maxRelease) * Channels);
+    song.m_audio.Reserve(song.m_songFrames + maxRelease);
     // Steps from one message to the next, as the live synthesiser does.
     std::int64_t position = 0;
     std::size_t next = 0;
@@ -240,6 +250,7 @@ bool SongRenderer::Render(Synthesizer& synth, std::int64_t& synthFrames, Rendere
         write(SynthBlockFrames);
         released += SynthBlockFrames;
     }
+    song.m_audio.Append(block.data(), inBlock);
     return true;
 }
 

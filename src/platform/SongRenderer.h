@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/MidiFile.h"
+#include "platform/PackedAudio.h"
 #include "platform/Synthesizer.h"
 
 #include <atomic>
@@ -18,10 +19,10 @@
 
 namespace rotavex {
 
-// A song as the synthesiser plays it from its start: 16-bit interleaved stereo frames at the
-// rate of the synthesiser that rendered it, first the song, then the release of its last notes
-// after its end until the last voice has died away. Read it only once Complete() is true; from
-// then on it never changes.
+// A song as the synthesiser plays it from its start: 16-bit stereo frames at the rate of the
+// synthesiser that rendered it, first the song, then the release of its last notes after its end
+// until the last voice has died away, packed (about 6 MB for a minute at 44.1 kHz). Read it only
+// once Complete() is true; from then on it never changes.
 class RenderedSong {
 public:
     RenderedSong(std::string fileBytes, MidiSong song);
@@ -29,8 +30,12 @@ public:
     bool Complete() const { return m_complete.load(std::memory_order_acquire); }
     // Once complete:
     std::int64_t SongFrames() const { return m_songFrames; }
-    std::int64_t Frames() const { return static_cast<std::int64_t>(m_samples.size() / 2); }
-    const std::int16_t* Frame(std::int64_t frame) const { return m_samples.data() + 2 * frame; }
+    std::int64_t Frames() const { return m_audio.Frames(); }
+    // Writes count frames from frame first on into out, interleaved stereo.
+    void Read(std::int64_t first, std::int64_t count, std::int16_t* out) const
+    {
+        m_audio.Read(first, count, out);
+    }
 
 private:
     friend class SongRenderer;
@@ -39,7 +44,7 @@ private:
     const std::string m_fileBytes; // the MIDI file it is rendered from
     const MidiSong m_song;
     std::int64_t m_songFrames = 0;
-    std::vector<std::int16_t> m_samples;
+    PackedAudio m_audio;
     std::atomic<bool> m_complete{false};
     // Guarded by the renderer's mutex:
     State m_state = State::Waiting;
@@ -56,9 +61,8 @@ private:
 // away, is not rendered and plays live.
 class SongRenderer {
 public:
-    // Within this the renderings kept take their memory: one stage tune of up to 90 s at 48 kHz,
-    // with the jingles, or two shorter tunes.
-    static constexpr std::size_t BudgetBytes = std::size_t{20} << 20;
+    // Within this the renderings kept take their memory: two stage tunes and the jingles.
+    static constexpr std::size_t BudgetBytes = std::size_t{16} << 20;
     // A song whose notes still sound this long after its end is not rendered.
     static constexpr int MaxReleaseSeconds = 10;
 

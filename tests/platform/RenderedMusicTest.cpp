@@ -204,7 +204,7 @@ TEST_F(RenderedMusicTest, WhatCannotBeRenderedPlaysLive)
         const char* what;
         std::string file;
     } cases[] = {
-        {"too long", MakeMidiFile({{60, 0, 200}}, 150'000)},
+        {"too long", MakeMidiFile({{60, 0, 200}}, 250'000)},
         {"never released", MakeMidiFile({{60, 0, -1}}, 300, Organ)},
     };
     for (const auto& c : cases) {

@@ -133,6 +133,14 @@ QtCursor::QtCursor(GameScreen& screen, bool eventsTellEveryMotion)
     : m_screen(screen), m_watch(*this), m_eventsTellEveryMotion(eventsTellEveryMotion)
 {
     QCoreApplication::instance()->installEventFilter(&m_watch);
+    constexpr int RecheckMs = 1000;
+    m_recheck.setSingleShot(true);
+    m_recheck.setInterval(RecheckMs);
+    QObject::connect(&m_recheck, &QTimer::timeout, [this] {
+        if (!m_known) return;
+        m_known.reset();
+        ScreenPos();
+    });
 }
 
 bool QtCursor::PointerWatch::eventFilter(QObject*, QEvent* event)
@@ -156,14 +164,12 @@ bool QtCursor::PointerWatch::eventFilter(QObject*, QEvent* event)
 
 QPoint QtCursor::ScreenPos()
 {
-    constexpr qint64 TrustedMs = 1000;
-    if (m_known && m_knownSince.elapsed() < TrustedMs) return *m_known;
+    if (m_known) return *m_known;
     const QPoint pos = QCursor::pos();
-    m_known.reset();
     // Only over our window do its events tell that the pointer moved.
     if (m_eventsTellEveryMotion && m_screen.underMouse()) {
         m_known = pos;
-        m_knownSince.start();
+        m_recheck.start();
     }
     return pos;
 }

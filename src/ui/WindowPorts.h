@@ -5,7 +5,6 @@
 
 #include "game/Ports.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPoint>
 #include <QSocketNotifier>
@@ -73,10 +72,12 @@ private:
 // its N x N block, so that motion of less than N pixels a frame adds up instead of being lost.
 //
 // Reading the cursor asks the X server, a round trip that wakes two threads, every frame in
-// mouse mode. Over a window of ours, though, the X server reports every motion of the pointer
+// mouse mode, and waits for the X server, which a busy machine may keep waiting for
+// milliseconds. Over a window of ours, though, the X server reports every motion of the pointer
 // as an event; so once read there, the position holds until a pointer event reaches one of our
-// windows, and is read again after at most a second all the same. Moving the cursor to where it
-// is known to be does nothing. Other window systems are asked every time.
+// windows. All the same it is read again after a second, from the event loop (in the wait
+// between frames, not in a frame). Moving the cursor to where it is known to be does nothing.
+// Other window systems are asked every time.
 class QtCursor final : public CursorPort {
 public:
     explicit QtCursor(GameScreen& screen, bool eventsTellEveryMotion = IsX11());
@@ -111,7 +112,7 @@ private:
     int m_scale = 1;
     QPoint m_phase; // where within its block the cursor lay when last read, screen pixels
     std::optional<QPoint> m_known; // where the pointer is, screen pixels, when no event has come
-    QElapsedTimer m_knownSince;
+    QTimer m_recheck;
     PointerWatch m_watch;
     bool m_eventsTellEveryMotion;
 };

@@ -14,7 +14,6 @@
 #include <QWindow>
 
 #include <chrono>
-#include <thread>
 
 namespace rotavex::testing {
 namespace {
@@ -22,9 +21,10 @@ namespace {
 using WindowPorts = ScreenFixture;
 
 // A cursor told that the window system reports every motion as an event, as X11 does: once read
-// over the window, the position holds until a pointer event arrives or a second has passed.
-// Here the cursor is moved behind its back, with no event, to show what it relies on.
-TEST_F(WindowPorts, TheCursorIsReadAgainOnlyAfterAPointerEventOrASecond)
+// over the window, the position holds until a pointer event arrives, or until it is read again
+// from the event loop a second later. Here the cursor is moved behind its back, with no event,
+// to show what it relies on.
+TEST_F(WindowPorts, TheCursorIsReadAgainAfterAPointerEventOrFromTheEventLoop)
 {
     QtCursor cursor(*Screen, true);
     const QPoint centre = Screen->geometry().center();
@@ -34,16 +34,12 @@ TEST_F(WindowPorts, TheCursorIsReadAgainOnlyAfterAPointerEventOrASecond)
     QEnterEvent entered(inside, inside, QPointF(centre));
     QCoreApplication::sendEvent(Window(), &entered);
     ASSERT_TRUE(Screen->underMouse());
-    const auto firstReadAt = std::chrono::steady_clock::now();
     const ScreenPoint read = cursor.GetPos();
     ASSERT_EQ(QPoint(read.x, read.y), centre);
 
     QCursor::setPos(centre + QPoint(5, 0)); // its event has not been handled yet
     const ScreenPoint held = cursor.GetPos();
-    // Unless a busy machine took a second over it.
-    if (std::chrono::steady_clock::now() - firstReadAt < std::chrono::milliseconds(900)) {
-        EXPECT_EQ(QPoint(held.x, held.y), centre);
-    }
+    EXPECT_EQ(QPoint(held.x, held.y), centre);
 
     QMouseEvent moved(QEvent::MouseMove, QPointF(5, 5), QPointF(centre + QPoint(5, 0)),
                       Qt::NoButton, Qt::NoButton, Qt::NoModifier);
@@ -52,13 +48,18 @@ TEST_F(WindowPorts, TheCursorIsReadAgainOnlyAfterAPointerEventOrASecond)
     const ScreenPoint after = cursor.GetPos();
     EXPECT_EQ(QPoint(after.x, after.y), centre + QPoint(5, 0));
 
-    // No event handled at all: a second later it is read all the same.
-    QCursor::setPos(centre + QPoint(9, 0));
-    while (cursor.GetPos().x != centre.x() + 9 &&
-           std::chrono::steady_clock::now() - readAt < std::chrono::seconds(30))
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(cursor.GetPos().x, centre.x() + 9);
+    // Without an event it is read again a second later, by the event loop: a frame never waits
+    // for the X server then. The offscreen platform's own event of the move is left out.
+    const QPoint moved9 = centre + QPoint(9, 0);
+    QCursor::setPos(moved9);
+    struct DropMoves final : QObject {
+        bool eventFilter(QObject*, QEvent* e) override { return e->type() == QEvent::MouseMove; }
+    } dropMoves;
+    QCoreApplication::instance()->installEventFilter(&dropMoves);
+    EXPECT_EQ(cursor.GetPos().x, centre.x() + 5);
+    ASSERT_TRUE(SpinUntil([&] { return cursor.GetPos().x == moved9.x(); }));
     EXPECT_GE(std::chrono::steady_clock::now() - readAt, std::chrono::seconds(1));
+    QCoreApplication::instance()->removeEventFilter(&dropMoves);
 }
 
 // Away from the window nothing tells of its motion, so it is read every time.

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -35,6 +36,7 @@ using namespace std::chrono_literals;
 constexpr int StartRuns = 5;
 constexpr int StatusQueries = 100000;
 constexpr int EffectRuns = 20;
+constexpr int MusicStartRuns = 10;
 constexpr auto EffectGap = 350ms; // Spedup.WAV lasts 250 ms
 constexpr auto CpuSeconds = 10s;
 constexpr auto WakeUpSeconds = 3s;
@@ -238,6 +240,58 @@ double ProcessCpuSeconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// How long a resume after a stop plays live before it hands over to memory.
+double LiveAfterResume(rotavex::SequencerDevice& music)
+{
+    Play(music, "stop midifile");
+    const std::int64_t stopped = music.SynthesizedFrames();
+    Play(music, "play midifile");
+    const auto resumed = Clock::now();
+    while (music.SynthesizedFrames() == stopped)
+        std::this_thread::sleep_for(1ms);
+    // Live until the synthesiser has rendered nothing for a while.
+    constexpr auto quiet = 200ms;
+    for (std::int64_t before = -1; music.SynthesizedFrames() != before;) {
+        before = music.SynthesizedFrames();
+        std::this_thread::sleep_for(quiet);
+    }
+    return MillisecondsSince(resumed) - std::chrono::duration<double, std::milli>(quiet).count();
+}
+
+// From "play midifile from 0" to the first sound in the output, which was asleep: from memory
+// (Bgm1, rendered) or live (a copy of Bgm1 opened just before, not rendered yet, with a chunk of
+// its own at the end, which the reader skips).
+Summary MusicStart(rotavex::SequencerDevice& music, rotavex::AudioOutput& output, bool fromMemory)
+{
+    const auto dir = std::filesystem::temp_directory_path();
+    std::ifstream in(Bgm1, std::ios::binary);
+    const std::string tune((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    output.SetTap(ListenForSound, nullptr);
+    std::vector<double> ms;
+    for (int i = 0; i < MusicStartRuns; ++i) {
+        std::string file = Bgm1;
+        if (!fromMemory) {
+            file = (dir / ("rotavex-bench-" + std::to_string(getpid()) + ".mid")).string();
+            std::ofstream(file, std::ios::binary)
+                << tune << "Xtra" << std::string("\0\0\0\1", 4) << char('a' + i);
+        }
+        Play(music, "open " + file + " type sequencer alias midifile");
+        if (fromMemory && !music.WaitForRenderings(60s)) Fail("cannot render the tune");
+        WaitForSleep(output);
+        g_listening.store(true);
+        const auto start = Clock::now();
+        Play(music, "play midifile from 0");
+        while (g_listening.load())
+            std::this_thread::sleep_for(100us);
+        const Clock::time_point heard{Clock::duration(g_heardAt.load())};
+        ms.push_back(std::chrono::duration<double, std::milli>(heard - start).count());
+        Play(music, "close midifile");
+        if (!fromMemory) std::filesystem::remove(file);
+    }
+    output.SetTap(nullptr, nullptr);
+    return Summarise(ms);
+}
+
 struct Rendering {
     double wallMs;
     double cpuMs;
@@ -289,17 +343,11 @@ int main()
     PrintValue("audio thread while Bgm1 plays from memory", "% of a core",
                100 * AudioThreadShare());
     PrintValue("wake-ups of the process while Bgm1 plays", "/s", WakeUpsPerSecond());
-    Play(music, "stop midifile");
-    const std::int64_t synthesized = music.SynthesizedFrames();
-    Play(music, "play midifile");
-    const auto resumed = Clock::now();
-    while (music.SynthesizedFrames() == synthesized || [&] {
-        const std::int64_t before = music.SynthesizedFrames();
-        std::this_thread::sleep_for(200ms);
-        return music.SynthesizedFrames() != before;
-    }())
-        ;
-    PrintValue("a resume plays live for", "ms", MillisecondsSince(resumed) - 200);
+    PrintValue("a resume plays live for", "ms", LiveAfterResume(music));
+    Play(music, "close midifile");
+    PrintRow("play to first sound after sleeping, from memory", "ms",
+             MusicStart(music, output, true));
+    PrintRow("play to first sound after sleeping, live", "ms", MusicStart(music, output, false));
     std::printf("\noutput: %d Hz, %s\n", format->rate,
                 format->floatSamples ? "32-bit float" : "16-bit");
     return 0;

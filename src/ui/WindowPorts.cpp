@@ -137,9 +137,11 @@ QtCursor::QtCursor(GameScreen& screen, bool eventsTellEveryMotion)
     m_recheck.setSingleShot(true);
     m_recheck.setInterval(RecheckMs);
     QObject::connect(&m_recheck, &QTimer::timeout, [this] {
-        if (!m_known) return;
+        // Read again only while frames use it; otherwise forgotten, and read when next asked.
+        const bool inUse = m_readSinceCheck;
         m_known.reset();
-        ScreenPos();
+        if (inUse) ScreenPos();
+        m_readSinceCheck = false;
     });
 }
 
@@ -164,6 +166,7 @@ bool QtCursor::PointerWatch::eventFilter(QObject*, QEvent* event)
 
 QPoint QtCursor::ScreenPos()
 {
+    m_readSinceCheck = true;
     if (m_known) return *m_known;
     const QPoint pos = QCursor::pos();
     // Only over our window do its events tell that the pointer moved.

@@ -76,7 +76,8 @@ private:
 // milliseconds. Over a window of ours, though, the X server reports every motion of the pointer
 // as an event; so once read there, the position holds until a pointer event reaches one of our
 // windows. All the same it is read again after a second, from the event loop (in the wait
-// between frames, not in a frame). Moving the cursor to where it is known to be does nothing.
+// between frames, not in a frame), when frames have asked for it meanwhile; else it is forgotten.
+// Moving the cursor to where it is known to be does nothing.
 // Other window systems are asked every time.
 class QtCursor final : public CursorPort {
 public:
@@ -113,6 +114,7 @@ private:
     QPoint m_phase; // where within its block the cursor lay when last read, screen pixels
     std::optional<QPoint> m_known; // where the pointer is, screen pixels, when no event has come
     QTimer m_recheck;
+    bool m_readSinceCheck = false;
     PointerWatch m_watch;
     bool m_eventsTellEveryMotion;
 };

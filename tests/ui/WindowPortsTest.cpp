@@ -58,7 +58,8 @@ TEST_F(WindowPorts, TheCursorIsReadAgainAfterAPointerEventOrFromTheEventLoop)
     QCoreApplication::instance()->installEventFilter(&dropMoves);
     EXPECT_EQ(cursor.GetPos().x, centre.x() + 5);
     ASSERT_TRUE(SpinUntil([&] { return cursor.GetPos().x == moved9.x(); }));
-    EXPECT_GE(std::chrono::steady_clock::now() - readAt, std::chrono::seconds(1));
+    // About a second: a coarse timer, which may end 5 % early.
+    EXPECT_GE(std::chrono::steady_clock::now() - readAt, std::chrono::milliseconds(900));
     QCoreApplication::instance()->removeEventFilter(&dropMoves);
 }
 

@@ -17,6 +17,7 @@
 #include "runs/StageHash.h"
 #include "ui/ArmLines.h"
 #include "ui/GameScreen.h"
+#include "ui/WindowSystem.h"
 
 #include <QAction>
 #include <QApplication>
@@ -74,18 +75,13 @@ public:
     double PaintSeconds = 0;
 };
 
-// Voluntary context switches of every thread of this process so far: each is a sleep that
-// ended, so their rate is the rate of wake-ups.
+// Voluntary context switches of every thread of this process so far, those that have ended
+// included: each is a sleep that ended, so their rate is the rate of wake-ups.
 long long WakeUps()
 {
-    long long total = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream status(task.path() / "status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.starts_with("voluntary_ctxt_switches:")) total += std::stoll(line.substr(24));
-        }
-    }
-    return total;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw;
 }
 
 double CpuSeconds()
@@ -325,6 +321,7 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc > 1 && std::string(argv[1]) == "--bare") return RunBareWindow(argc, argv);
+    PreferSocketToSharedMemoryOnX11(); // as the game does
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -348,6 +345,10 @@ int main(int argc, char* argv[])
     while (!screen.windowHandle()->isExposed())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const double startUpSeconds = SecondsSinceProcessStart();
+    // The music opened at start-up is rendered ahead in the background: once, before the idle
+    // measurements.
+    sequencer.WaitForRenderings(std::chrono::minutes(1));
+    const double renderedSeconds = SecondsSinceProcessStart();
     const double bareStartUpMs = BareWindowStartUpMs();
 
     const RateResult noSet = MeasureIdle("idle, no set");
@@ -414,6 +415,7 @@ int main(int argc, char* argv[])
     std::printf("%-34s %10.0f\n", "process start to shown window (ms)", startUpSeconds * 1000);
     std::printf("%-34s %10.0f\n", "the same for a bare Qt window (ms)", bareStartUpMs);
     std::printf("%-34s %10.2f\n", "ratio", startUpSeconds * 1000 / bareStartUpMs);
+    std::printf("%-34s %10.0f\n", "start to its music rendered (ms)", renderedSeconds * 1000);
     std::printf("%-34s %10ld\n", "peak memory (KiB)", PeakMemoryKiB());
 
     screen.close();

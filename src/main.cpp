@@ -14,6 +14,7 @@
 #include "ui/ControllerInput.h"
 #include "ui/GameScreen.h"
 #include "ui/Preferences.h"
+#include "ui/WindowSystem.h"
 
 #include <QApplication>
 #include <QFile>
@@ -63,6 +64,7 @@ int main(int argc, char* argv[])
     }
 
     PreferX11OnWayland();
+    rotavex::PreferSocketToSharedMemoryOnX11();
     QApplication app(argc, argv); // takes Qt's own options out of argv
     DescribeApplication();
     const rotavex::CommandLine line = rotavex::ParseCommandLine(QCoreApplication::arguments());

@@ -25,10 +25,7 @@ public:
     }
     bool HasSection(const std::string& fileName, std::string_view section) override;
     // Nothing is written, so nothing needs the file to itself.
-    void Exclusively(const std::string&, const std::function<void()>& update) override
-    {
-        update();
-    }
+    void Exclusively(const std::string&, const std::function<void()>& update) override { update(); }
 
 private:
     DiskProfileFiles m_disk;

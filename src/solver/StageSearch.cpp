@@ -9,6 +9,7 @@
 #include "solver/GoalDistances.h"
 #include "solver/HeadlessGame.h"
 #include "solver/PlanReplay.h"
+#include "solver/ScoreBound.h"
 #include "support/Convert.h"
 #include "support/TextHelpers.h"
 
@@ -16,8 +17,9 @@
 #include <array>
 #include <bit>
 #include <chrono>
+#include <cmath>
 #include <limits>
-#include <queue>
+#include <memory>
 #include <span>
 
 namespace rotavex {
@@ -26,12 +28,14 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-// The guide's idea of how fast the tip gets on, in pixels a frame: the priority is the score
-// less the guide's distance over this speed. The first pass, which wants a plan soon, takes a
-// slow tip and so goes for the goal greedily; the second weighs the time spent as about the
-// pivot's steady 7 pixels a frame would, and searches wider for a better score.
+// The guide's idea of how fast the tip gets on, in pixels a frame: the first pass, which wants a
+// plan soon, orders states by the score less the guide's distance over this slow speed, and so
+// goes for the goal greedily. Where no bound holds the second pass orders them the same way
+// with about the pivot's steady 7 pixels a frame.
 constexpr double GreedyGuideSpeed = 2;
 constexpr double GuideSpeed = 7;
+// Priorities of the guided passes are kept in eighths of a point.
+constexpr double GuidedPriorityUnit = 8;
 // The keys a player mostly holds: nothing, an arrow or two neighbouring ones, Z or X. A first
 // pass with these alone finds most plans fast; the second pass tries all 64 combinations, which
 // also move the pivot 7 pixels in a frame and grow the arm by 5 (an opposite key held too).
@@ -47,46 +51,181 @@ constexpr HeldKeys CommonKeys[] = {0,
                                    HeldGrow,
                                    HeldShrink};
 constexpr std::uint32_t NoParent = std::numeric_limits<std::uint32_t>::max();
-constexpr std::int64_t ExpansionsBetweenClockReads = 16;
+constexpr std::int64_t ExpansionsBetweenClockReads = 256;
 
-std::uint64_t Mix(std::uint64_t hash, std::uint64_t value)
+// A kept game state in 32 bytes: a FrameSnapshot less what its item set tells (the item count,
+// the score less the time) and what every kept state shares (alive). The time is kept apart
+// from the position: of two states at one position the one with more time is kept.
+struct Node {
+    float ArmAngle = 0;
+    std::int32_t ArmRadius = 0;
+    std::int16_t PivotX = 0, PivotY = 0, TipX = 0, TipY = 0;
+    std::uint32_t ItemSet = 0;
+    std::uint16_t SlowFrames = 0;
+    HeldKeys Held = 0;           // also the keys held in the frame that led here
+    std::uint8_t TimeColour = 0; // an index given by StageItems
+    std::int32_t TimeLeft = 0;
+    std::uint32_t Parent = NoParent;
+};
+static_assert(sizeof(Node) == 32);
+
+// The position of a node as three words: everything but the colour, the time and the parent.
+using PositionKey = std::array<std::uint64_t, 3>;
+
+PositionKey KeyOf(const Node& n)
 {
-    hash ^= value + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2);
-    return hash;
+    const auto u16 = [](std::int16_t v) { return std::uint64_t{static_cast<std::uint16_t>(v)}; };
+    return {std::uint64_t{std::bit_cast<std::uint32_t>(n.ArmAngle)} |
+                (std::uint64_t{static_cast<std::uint32_t>(n.ArmRadius)} << 32),
+            u16(n.PivotX) | (u16(n.PivotY) << 16) | (u16(n.TipX) << 32) | (u16(n.TipY) << 48),
+            std::uint64_t{n.ItemSet} | (std::uint64_t{n.SlowFrames} << 32) |
+                (std::uint64_t{n.Held} << 48)};
 }
 
-std::uint64_t PositionHash(const FrameSnapshot& s)
+std::uint64_t HashOf(const PositionKey& key)
 {
-    std::uint64_t hash = std::bit_cast<std::uint32_t>(s.ArmAngle);
-    hash = Mix(hash, static_cast<std::uint32_t>(s.ArmRadius));
-    hash = Mix(hash, static_cast<std::uint32_t>(s.SlowFrames));
-    hash = Mix(hash, (static_cast<std::uint64_t>(static_cast<std::uint32_t>(s.TipX)) << 32) |
-                         static_cast<std::uint32_t>(s.TipY));
-    hash = Mix(hash, (static_cast<std::uint64_t>(static_cast<std::uint32_t>(s.PivotX)) << 32) |
-                         static_cast<std::uint32_t>(s.PivotY));
-    hash = Mix(hash, (static_cast<std::uint64_t>(s.ItemSet) << 8) | s.Held);
+    std::uint64_t hash = 0;
+    for (const std::uint64_t word : key) {
+        hash = (hash ^ word) * 0x9e3779b97f4a7c15ull;
+        hash ^= hash >> 29;
+    }
     return hash * 0xff51afd7ed558ccdull;
 }
 
-struct Node {
-    FrameSnapshot State;
-    std::uint32_t Parent = NoParent;
-    HeldKeys Keys = 0; // held in the frame that led here
-};
+template <class Narrow, class Wide>
+bool Fits(Wide value)
+{
+    return value >= std::numeric_limits<Narrow>::min() &&
+           value <= std::numeric_limits<Narrow>::max();
+}
 
-struct OpenEntry {
-    double Priority; // higher first
-    double Guide;    // then nearer the goal
-    std::uint32_t Node;
-};
-
-struct OpenOrder {
-    bool operator()(const OpenEntry& a, const OpenEntry& b) const
+// The nodes in blocks that never move, so that the store grows without copying.
+class NodeStore {
+public:
+    std::uint32_t Size() const { return m_size; }
+    Node& operator[](std::uint32_t i) { return m_blocks[i >> BlockBits][i & BlockMask]; }
+    const Node& operator[](std::uint32_t i) const
     {
-        if (a.Priority != b.Priority) return a.Priority < b.Priority;
-        if (a.Guide != b.Guide) return a.Guide > b.Guide;
-        return a.Node > b.Node;
+        return m_blocks[i >> BlockBits][i & BlockMask];
     }
+    std::uint32_t Add(const Node& node)
+    {
+        if ((m_size & BlockMask) == 0 && (m_size >> BlockBits) == m_blocks.size())
+            m_blocks.push_back(std::make_unique<Node[]>(BlockNodes));
+        (*this)[m_size] = node;
+        return m_size++;
+    }
+    void Clear()
+    {
+        m_blocks.clear();
+        m_size = 0;
+    }
+
+private:
+    static constexpr unsigned BlockBits = 16;
+    static constexpr std::uint32_t BlockNodes = 1u << BlockBits;
+    static constexpr std::uint32_t BlockMask = BlockNodes - 1;
+    std::vector<std::unique_ptr<Node[]>> m_blocks;
+    std::uint32_t m_size = 0;
+};
+
+// Game states by position, for each the node with the most time left. Open addressing with
+// linear probing; a slot holds the node's index + 1 and the high half of its position's hash,
+// so that most probes are decided without reading a node.
+class StateTable {
+public:
+    explicit StateTable(const NodeStore& nodes) : m_nodes(nodes) { m_slots.assign(1 << 12, 0); }
+
+    // The index of the node at this position, or NoParent for none.
+    std::uint32_t Find(const PositionKey& key) const
+    {
+        const std::uint64_t hash = HashOf(key);
+        return Index(m_slots[Probe(key, hash)]);
+    }
+    // Makes node the one at its position.
+    void Put(const PositionKey& key, std::uint32_t node)
+    {
+        if (4 * (m_used + 1) > 3 * m_slots.size()) Grow();
+        const std::uint64_t hash = HashOf(key);
+        std::uint64_t& slot = m_slots[Probe(key, hash)];
+        if (slot == 0) ++m_used;
+        slot = (hash & ~std::uint64_t{0xffffffff}) | (std::uint64_t{node} + 1);
+    }
+    void Clear()
+    {
+        m_slots.assign(1 << 12, 0);
+        m_slots.shrink_to_fit();
+        m_used = 0;
+    }
+
+private:
+    static std::uint32_t Index(std::uint64_t slot)
+    {
+        return static_cast<std::uint32_t>(slot & 0xffffffff) - 1;
+    }
+    std::size_t Probe(const PositionKey& key, std::uint64_t hash) const
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        const std::uint64_t tag = hash & ~std::uint64_t{0xffffffff};
+        for (std::size_t i = static_cast<std::size_t>(hash >> 7) & mask;; i = (i + 1) & mask) {
+            const std::uint64_t slot = m_slots[i];
+            if (slot == 0) return i;
+            if ((slot & ~std::uint64_t{0xffffffff}) == tag && KeyOf(m_nodes[Index(slot)]) == key)
+                return i;
+        }
+    }
+    void Grow()
+    {
+        std::vector<std::uint64_t> old(m_slots.size() * 2, 0);
+        old.swap(m_slots);
+        const std::size_t mask = m_slots.size() - 1;
+        for (const std::uint64_t slot : old) {
+            if (slot == 0) continue;
+            const std::uint64_t hash = HashOf(KeyOf(m_nodes[Index(slot)]));
+            std::size_t i = static_cast<std::size_t>(hash >> 7) & mask;
+            while (m_slots[i] != 0)
+                i = (i + 1) & mask;
+            m_slots[i] = slot;
+        }
+    }
+
+    const NodeStore& m_nodes;
+    std::vector<std::uint64_t> m_slots;
+    std::size_t m_used = 0;
+};
+
+// Nodes still to expand, highest priority first and, among equals, the latest first: a binary
+// heap of priority (32 bits, offset) and node index in one word.
+class OpenList {
+public:
+    bool Empty() const { return m_heap.empty(); }
+    void Push(std::int64_t priority, std::uint32_t node)
+    {
+        const auto clamped =
+            std::clamp<std::int64_t>(priority, std::numeric_limits<std::int32_t>::min(),
+                                     std::numeric_limits<std::int32_t>::max());
+        const auto biased =
+            static_cast<std::uint64_t>(clamped - std::numeric_limits<std::int32_t>::min());
+        m_heap.push_back((biased << 32) | node);
+        std::push_heap(m_heap.begin(), m_heap.end());
+    }
+    // The priority (clamped to 32 bits) and the node.
+    std::pair<std::int64_t, std::uint32_t> Pop()
+    {
+        std::pop_heap(m_heap.begin(), m_heap.end());
+        const std::uint64_t top = m_heap.back();
+        m_heap.pop_back();
+        return {static_cast<std::int64_t>(top >> 32) + std::numeric_limits<std::int32_t>::min(),
+                static_cast<std::uint32_t>(top & 0xffffffff)};
+    }
+    void Clear()
+    {
+        m_heap.clear();
+        m_heap.shrink_to_fit();
+    }
+
+private:
+    std::vector<std::uint64_t> m_heap;
 };
 
 // The game as Start leaves it, for each pass to begin from.
@@ -110,54 +249,39 @@ struct Checkpoint {
     std::string ReportedBadBackground;
 };
 
-// Game states by position; for each the copy with the most time left. Open addressing.
-class StateTable {
-public:
-    explicit StateTable(const std::vector<Node>& nodes) : m_nodes(nodes), m_slots(1 << 16, 0) {}
+// In bound order a priority is the bound on the score and then, among equal bounds, the fewer
+// frames to the goal, so that the search dives into the states that may end soon: the bound
+// times PriorityTies plus the ties left. Bounds past BoundLimit are cut to it and say nothing.
+constexpr std::int64_t PriorityTies = 1024;
+constexpr std::int64_t BoundLimit = (std::int64_t{1} << 20) - 1;
 
-    // The slot for s: it holds 0 or the index + 1 of the node at that position.
-    std::uint32_t& Slot(const FrameSnapshot& s)
-    {
-        if (2 * (m_used + 1) > m_slots.size()) Grow();
-        return Find(s);
-    }
-    void Used() { ++m_used; }
-    void Clear()
-    {
-        std::fill(m_slots.begin(), m_slots.end(), 0);
-        m_used = 0;
-    }
+std::int64_t BoundPriority(const ScoreAtMost& bound)
+{
+    const std::int64_t score = std::clamp(bound.Score, -BoundLimit, BoundLimit);
+    return score * PriorityTies +
+           (PriorityTies - 1 - std::clamp<std::int64_t>(bound.Frames, 0, PriorityTies - 1));
+}
 
-private:
-    std::uint32_t& Find(const FrameSnapshot& s)
-    {
-        const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t i = PositionHash(s) & mask;; i = (i + 1) & mask) {
-            std::uint32_t& slot = m_slots[i];
-            if (slot == 0 || m_nodes[slot - 1].State.SamePosition(s)) return slot;
-        }
-    }
-    void Grow()
-    {
-        std::vector<std::uint32_t> old(m_slots.size() * 2, 0);
-        old.swap(m_slots);
-        for (const std::uint32_t slot : old) {
-            if (slot != 0) Find(m_nodes[slot - 1].State) = slot;
-        }
-    }
+std::optional<std::int64_t> ScoreOfPriority(std::int64_t priority)
+{
+    const std::int64_t score =
+        (priority >= 0 ? priority : priority - (PriorityTies - 1)) / PriorityTies;
+    if (score <= -BoundLimit || score >= BoundLimit) return std::nullopt;
+    return score;
+}
 
-    const std::vector<Node>& m_nodes;
-    std::vector<std::uint32_t> m_slots;
-    std::size_t m_used = 0;
+enum class Order {
+    Greedy, // the score less the guide's distance, for a first plan soon
+    Bound,  // the bound on the score: the first state that cannot beat the best ends the search
+    Guided, // as Greedy with the steadier speed, where no bound holds
 };
 
 class Search {
 public:
     Search(Game& game, const SearchLimits& limits)
-        : m_game(game), m_limits(limits), m_items(m_game), m_distances(m_game),
-          m_checkpoint(m_game), m_table(m_nodes),
-          m_hard(CurrentDifficulty(m_game) == Difficulty::Hard),
-          m_bounded(m_game.Play.StartRadius > 0)
+        : m_game(game), m_limits(limits), m_items(m_game),
+          m_bound(m_game, m_items, CurrentDifficulty(m_game) == Difficulty::Hard),
+          m_checkpoint(m_game), m_table(m_nodes), m_bounded(m_game.Play.StartRadius > 0)
     {}
 
     // Searches from Start: first with the common keys until a plan is found, then with every
@@ -167,11 +291,20 @@ public:
 private:
     // One best-first search over the given choices of held keys. Returns true when a limit
     // ended it.
-    bool Pass(std::span<const HeldKeys> choices, bool untilFirstPlan, StageVerdict& verdict);
-    bool CanStillClear(const FrameSnapshot& s) const;
-    std::int64_t BestPossible(const FrameSnapshot& s) const;
-    void Keep(const FrameSnapshot& s, std::uint32_t parent, HeldKeys keys);
+    bool Pass(std::span<const HeldKeys> choices, bool untilFirstPlan, Order order,
+              StageVerdict& verdict);
+    std::int64_t Priority(const FrameSnapshot& s, const ScoreAtMost& bound, Order order) const;
+    // The node for s, or nothing when a field does not fit (the search is then incomplete).
+    std::optional<Node> Pack(const FrameSnapshot& s, std::uint32_t parent);
+    FrameSnapshot Unpack(const Node& node) const;
+    void Keep(const FrameSnapshot& s, std::uint32_t parent, const ScoreAtMost& bound, Order order);
     std::vector<HeldKeys> KeysTo(std::uint32_t node) const;
+    bool OutOfTime() const
+    {
+        return m_limits.MaxSeconds &&
+               std::chrono::duration<double>(SteadyClock::now() - m_started).count() >
+                   *m_limits.MaxSeconds;
+    }
     double Elapsed() const
     {
         return std::chrono::duration<double>(SteadyClock::now() - m_started).count();
@@ -180,106 +313,143 @@ private:
     Game& m_game;
     SearchLimits m_limits;
     StageItems m_items;
-    GoalDistances m_distances;
+    ScoreBound m_bound;
     Checkpoint m_checkpoint;
-    std::vector<Node> m_nodes;
+    NodeStore m_nodes;
     StateTable m_table;
-    std::priority_queue<OpenEntry, std::vector<OpenEntry>, OpenOrder> m_open;
-    bool m_hard;
+    OpenList m_open;
     // With a starting length above 0 every frame costs at least 1 of the time; otherwise the
     // time need not fall and nothing bounds the score.
     bool m_bounded;
+    // A state was dropped for a field too large to keep: the search cannot be complete.
+    bool m_dropped = false;
     SteadyClock::time_point m_started = SteadyClock::now();
 
-    double m_guideSpeed = GuideSpeed;
     std::int64_t m_framesRun = 0;
     std::optional<std::int64_t> m_bestScore;
     std::vector<HeldKeys> m_bestKeys;
 };
 
-// Items still on the map, as far as they could count for this state.
-int ItemsLeft(const StageItems& items, const FrameSnapshot& s, bool hard)
+std::int64_t Search::Priority(const FrameSnapshot& s, const ScoreAtMost& bound, Order order) const
 {
-    return hard ? 0 : items.Remaining(s.ItemSet);
+    if (order == Order::Bound) return BoundPriority(bound);
+    const double speed = order == Order::Greedy ? GreedyGuideSpeed : GuideSpeed;
+    const double guide = m_bound.Distances().AlongFreeCells(s.TipX, s.TipY);
+    return static_cast<std::int64_t>(
+        std::floor((static_cast<double>(s.Score) - guide / speed) * GuidedPriorityUnit));
 }
 
-bool Search::CanStillClear(const FrameSnapshot& s) const
+std::optional<Node> Search::Pack(const FrameSnapshot& s, std::uint32_t parent)
 {
-    if (!m_distances.HasGoal()) return false;
-    if (!m_bounded) return true;
-    // Every frame before the goal frame costs at least 1 and the time must stay above 0.
-    const std::int64_t frames = m_distances.FramesAtLeast(s.TipX, s.TipY, s.ArmRadius);
-    const std::int64_t itemTime = std::int64_t{ItemTimeBonus} * ItemsLeft(m_items, s, m_hard);
-    return s.TimeLeft + itemTime - (frames - 1) > 0;
+    if (s.IsDead || !Fits<std::int16_t>(s.PivotX) || !Fits<std::int16_t>(s.PivotY) ||
+        !Fits<std::int16_t>(s.TipX) || !Fits<std::int16_t>(s.TipY) ||
+        !Fits<std::uint16_t>(s.SlowFrames) || !Fits<std::int32_t>(s.TimeLeft)) {
+        return std::nullopt;
+    }
+    Node node;
+    node.ArmAngle = s.ArmAngle;
+    node.ArmRadius = s.ArmRadius;
+    node.PivotX = static_cast<std::int16_t>(s.PivotX);
+    node.PivotY = static_cast<std::int16_t>(s.PivotY);
+    node.TipX = static_cast<std::int16_t>(s.TipX);
+    node.TipY = static_cast<std::int16_t>(s.TipY);
+    node.ItemSet = s.ItemSet;
+    node.SlowFrames = static_cast<std::uint16_t>(s.SlowFrames);
+    node.Held = s.Held;
+    node.TimeColour = m_items.ColourIndex(s.TimeColour);
+    if (m_items.TooManyColours()) return std::nullopt;
+    node.TimeLeft = static_cast<std::int32_t>(s.TimeLeft);
+    node.Parent = parent;
+    return node;
 }
 
-std::int64_t Search::BestPossible(const FrameSnapshot& s) const
+FrameSnapshot Search::Unpack(const Node& node) const
 {
-    if (!m_bounded) return std::numeric_limits<std::int64_t>::max();
-    const std::int64_t frames = m_distances.FramesAtLeast(s.TipX, s.TipY, s.ArmRadius);
-    const std::int64_t left = ItemsLeft(m_items, s, m_hard);
-    const std::int64_t items = s.ItemCount + left;
-    // The goal frame itself costs nothing: the score is that of the frame before.
-    return s.TimeLeft + ItemTimeBonus * left - std::max<std::int64_t>(0, frames - 1) +
-           ItemScoreFactor * items * items;
+    FrameSnapshot s;
+    s.ArmAngle = node.ArmAngle;
+    s.ArmRadius = node.ArmRadius;
+    s.SlowFrames = node.SlowFrames;
+    s.ItemCount = m_items.ItemCount(node.ItemSet);
+    s.TipX = node.TipX;
+    s.TipY = node.TipY;
+    s.PivotX = node.PivotX;
+    s.PivotY = node.PivotY;
+    s.TimeLeft = node.TimeLeft;
+    s.Score = node.TimeLeft + m_items.ScoreLessTime(node.ItemSet);
+    s.ItemSet = node.ItemSet;
+    s.Held = node.Held;
+    s.IsDead = false;
+    s.TimeColour = m_items.Colour(node.TimeColour);
+    return s;
 }
 
-void Search::Keep(const FrameSnapshot& s, std::uint32_t parent, HeldKeys keys)
+void Search::Keep(const FrameSnapshot& s, std::uint32_t parent, const ScoreAtMost& bound,
+                  Order order)
 {
-    std::uint32_t& slot = m_table.Slot(s);
-    if (slot != 0 && m_nodes[slot - 1].State.TimeLeft >= s.TimeLeft) return;
-    if (slot == 0) m_table.Used();
+    const std::optional<Node> node = Pack(s, parent);
+    if (!node) {
+        m_dropped = true;
+        return;
+    }
+    const PositionKey key = KeyOf(*node);
+    const std::uint32_t known = m_table.Find(key);
+    if (known != NoParent && m_nodes[known].TimeLeft >= node->TimeLeft) return;
     // A better copy is a new node: the nodes found from the old one keep their own path.
-    m_nodes.push_back({s, parent, keys});
-    slot = static_cast<std::uint32_t>(m_nodes.size());
-    const double guide = m_distances.AlongFreeCells(s.TipX, s.TipY);
-    m_open.push({static_cast<double>(s.Score) - guide / m_guideSpeed, guide, slot - 1});
+    const std::uint32_t index = m_nodes.Add(*node);
+    m_table.Put(key, index);
+    m_open.Push(Priority(s, bound, order), index);
 }
 
 std::vector<HeldKeys> Search::KeysTo(std::uint32_t node) const
 {
     std::vector<HeldKeys> keys;
     for (; m_nodes[node].Parent != NoParent; node = m_nodes[node].Parent)
-        keys.push_back(m_nodes[node].Keys);
+        keys.push_back(m_nodes[node].Held);
     std::reverse(keys.begin(), keys.end());
     return keys;
 }
 
-bool Search::Pass(std::span<const HeldKeys> choices, bool untilFirstPlan, StageVerdict& verdict)
+bool Search::Pass(std::span<const HeldKeys> choices, bool untilFirstPlan, Order order,
+                  StageVerdict& verdict)
 {
     m_checkpoint.Restore(m_game);
-    m_nodes.clear();
+    m_nodes.Clear();
     m_table.Clear();
-    m_open = {};
-    m_nodes.push_back({m_items.Save(m_game), NoParent, 0});
-    m_table.Slot(m_nodes.back().State) = 1;
-    m_table.Used();
-    m_open.push({0, 0, 0});
+    m_open.Clear();
+    Keep(m_items.Save(m_game), NoParent, {std::numeric_limits<std::int64_t>::max(), 0}, order);
 
     std::int64_t expansions = 0;
-    while (!m_open.empty()) {
+    while (!m_open.Empty()) {
         if (untilFirstPlan && m_bestScore) return false;
-        if (static_cast<std::int64_t>(m_nodes.size()) >= m_limits.MaxStates ||
-            (++expansions % ExpansionsBetweenClockReads == 0 && Elapsed() > m_limits.MaxSeconds)) {
+        if (static_cast<std::int64_t>(m_nodes.Size()) >= m_limits.MaxStates ||
+            (++expansions % ExpansionsBetweenClockReads == 0 && OutOfTime())) {
             return true;
         }
-        const std::uint32_t index = m_open.top().Node;
-        m_open.pop();
+        const auto [priority, index] = m_open.Pop();
         const Node node = m_nodes[index];
-        // Superseded by a copy with more time, or no longer able to beat the best.
-        if (m_table.Slot(node.State) != index + 1) continue;
-        if (m_bestScore && BestPossible(node.State) <= *m_bestScore) continue;
-
+        // Superseded by a copy with more time.
+        if (m_table.Find(KeyOf(node)) != index) continue;
+        // In bound order the priority is the bound: no state left can beat the best either. (The
+        // start, whose tip is where the last game left it, has no bound: it is never cut.)
+        if (order == Order::Bound && m_bestScore) {
+            const std::optional<std::int64_t> bound = ScoreOfPriority(priority);
+            if (bound && *bound <= *m_bestScore) return false;
+        }
+        const FrameSnapshot state = Unpack(node);
+        // In the other orders a better best may have come since the state was kept.
+        if (order != Order::Bound && m_bestScore && node.Parent != NoParent) {
+            const auto bound = m_bound.BestPossible(state);
+            if (!bound || bound->Score <= *m_bestScore) continue;
+        }
         for (const HeldKeys keys : choices) {
-            m_items.Restore(m_game, node.State);
-            ChangeHeldKeys(m_game, node.State.Held, keys);
+            m_items.Restore(m_game, state);
+            ChangeHeldKeys(m_game, state.Held, keys);
             // The search needs only a goal's score: what the loop would do next (the stage clear)
             // is left out, and the next choice restores the game.
             const FrameResult result = RunLiveFrame(m_game);
             ++m_framesRun;
             if (result == FrameResult::Goal) {
-                const auto score =
-                    static_cast<std::int64_t>(TextToDouble(m_game.Ui.Score.Text).value_or(0));
+                const std::int64_t score = WholeNumberOf(m_game.Ui.Score.Text);
                 if (!m_bestScore || score > *m_bestScore) {
                     if (!m_bestScore) verdict.SecondsToFirstPlan = Elapsed();
                     m_bestScore = score;
@@ -290,9 +460,9 @@ bool Search::Pass(std::span<const HeldKeys> choices, bool untilFirstPlan, StageV
             }
             if (result == FrameResult::Crashed) continue;
             const FrameSnapshot next = m_items.Save(m_game);
-            if (!CanStillClear(next)) continue;
-            if (m_bestScore && BestPossible(next) <= *m_bestScore) continue;
-            Keep(next, index, keys);
+            const auto bound = m_bound.BestPossible(next);
+            if (!bound || (m_bestScore && bound->Score <= *m_bestScore)) continue;
+            Keep(next, index, *bound, order);
         }
     }
     return false;
@@ -304,17 +474,15 @@ void Search::Run(StageVerdict& verdict)
     for (int keys = 0; keys < HeldKeyCombinations; ++keys)
         allKeys[static_cast<std::size_t>(keys)] = static_cast<HeldKeys>(keys);
 
-    m_guideSpeed = GreedyGuideSpeed;
-    bool cutOff = Pass(CommonKeys, true, verdict);
-    m_guideSpeed = GuideSpeed;
-    std::int64_t states = static_cast<std::int64_t>(m_nodes.size());
+    bool cutOff = Pass(CommonKeys, true, Order::Greedy, verdict);
+    std::int64_t states = m_nodes.Size();
     if (!cutOff && !(m_limits.FirstPlanOnly && m_bestScore)) {
-        cutOff = Pass(allKeys, m_limits.FirstPlanOnly, verdict);
-        states += static_cast<std::int64_t>(m_nodes.size());
+        cutOff = Pass(allKeys, m_limits.FirstPlanOnly, Order::Guided, verdict);
+        states += m_nodes.Size();
     }
     verdict.States = states;
     verdict.FramesRun = m_framesRun;
-    verdict.Exhausted = !cutOff && !(m_limits.FirstPlanOnly && m_bestScore);
+    verdict.Exhausted = !cutOff && !m_dropped && !(m_limits.FirstPlanOnly && m_bestScore);
     if (m_bestScore) {
         Plan plan;
         plan.SetFileName = GetFileName(m_game.Stage.StageSetPath);
@@ -329,7 +497,7 @@ void Search::Run(StageVerdict& verdict)
         verdict.BestPlan = plan;
         verdict.Verdict = Verdict::Clearable;
     } else {
-        verdict.Verdict = cutOff ? Verdict::Unknown : Verdict::NotClearable;
+        verdict.Verdict = cutOff || m_dropped ? Verdict::Unknown : Verdict::NotClearable;
     }
 }
 

@@ -11,9 +11,12 @@
 
 namespace rotavex {
 
+// A search is bounded by the game states it keeps, so that its answer is the same on every
+// machine; a time bound can be added as a safety cap, at the price of answers that depend on the
+// machine's speed.
 struct SearchLimits {
-    double MaxSeconds = 60;
-    std::int64_t MaxStates = 3'000'000; // about 70 bytes each
+    std::optional<double> MaxSeconds;
+    std::int64_t MaxStates = 3'000'000; // per pass, about 50 bytes each
     // Stop at the first plan found: decides quickly, without looking for a better score.
     bool FirstPlanOnly = false;
 };

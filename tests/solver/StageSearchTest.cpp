@@ -110,7 +110,8 @@ TEST_F(SolverStage, CutOffSearchSaysUnknownNotNotClearable)
     const std::string set = WriteOneStageSet(Dir, "walled", RoomMap(true), 8, 20);
     SearchLimits limits = QuickLimits();
     limits.FirstPlanOnly = false;
-    limits.MaxStates = 50;
+    // The bounds prove this stage in a few dozen states: only the start is kept.
+    limits.MaxStates = 1;
     const StageVerdict verdict = SolveStage(set, 1, Difficulty::Normal, limits);
     EXPECT_EQ(verdict.Verdict, Verdict::Unknown);
     EXPECT_FALSE(verdict.Exhausted);

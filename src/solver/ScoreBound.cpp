@@ -1,0 +1,286 @@
+#include "solver/ScoreBound.h"
+
+#include "game/Game.h"
+#include "game/Rules.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <limits>
+
+namespace rotavex {
+
+namespace {
+
+// Plans longer than this many frames are not followed turn by turn: the open bound says
+// "at least this many" past it.
+constexpr std::int64_t LongestFollowed = 600;
+
+// The in-field pixels of the cells from (top, left) to (bottom, right), or nothing.
+std::optional<PixelRegion> CellPixels(int top, int left, int bottom, int right, int blockSize)
+{
+    PixelRegion region{
+        std::max(FieldLeft + 1, FieldLeft + left * blockSize), std::max(1, top * blockSize),
+        std::min(FieldLeft + FieldWidth - 1, FieldLeft + (right + 1) * blockSize - 1),
+        std::min(FieldHeight - 1, (bottom + 1) * blockSize - 1)};
+    if (region.Left > region.Right || region.Top > region.Bottom) return std::nullopt;
+    return region;
+}
+
+// The goal cells in groups of touching cells (sides or corners), each as its bounding rectangle.
+std::vector<PixelRegion> GoalRegions(const Game& game)
+{
+    std::vector<PixelRegion> regions;
+    const std::int32_t size = game.Stage.BlockSize;
+    if (size <= 0) return regions;
+    const int rows = std::min(FieldHeight / size, MapRows);
+    const int columns = std::min(FieldWidth / size, MapColumns);
+    std::vector<char> seen(static_cast<std::size_t>(rows * columns), 0);
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const auto at = static_cast<std::size_t>(row * columns + column);
+            if (seen[at] || game.StageMap.Cell(row, column) != CellGoal) continue;
+            int top = row, bottom = row, left = column, right = column;
+            std::vector<std::pair<int, int>> stack{{row, column}};
+            seen[at] = 1;
+            while (!stack.empty()) {
+                const auto [r, c] = stack.back();
+                stack.pop_back();
+                top = std::min(top, r), bottom = std::max(bottom, r);
+                left = std::min(left, c), right = std::max(right, c);
+                for (int dr = -1; dr <= 1; ++dr) {
+                    for (int dc = -1; dc <= 1; ++dc) {
+                        const int nr = r + dr, nc = c + dc;
+                        if (nr < 0 || nc < 0 || nr >= rows || nc >= columns) continue;
+                        const auto next = static_cast<std::size_t>(nr * columns + nc);
+                        if (seen[next] || game.StageMap.Cell(nr, nc) != CellGoal) continue;
+                        seen[next] = 1;
+                        stack.emplace_back(nr, nc);
+                    }
+                }
+            }
+            if (const auto region = CellPixels(top, left, bottom, right, size))
+                regions.push_back(*region);
+        }
+    }
+    return regions;
+}
+
+// The angles after the frames that follow an item's taking, from angle index `angle`: slow
+// steps, for the item's ItemSlowFrames at least. A full turn sets the angle to 0 at once or, when
+// the float sum falls just short of it, one frame later: both ways.
+std::vector<TurnIndices> SlowTurnsFrom(int angle, int angles)
+{
+    const int turn = angles - 1;
+    std::vector<TurnIndices> ways;
+    for (const bool late : {false, true}) {
+        TurnIndices indices;
+        int at = angle;
+        bool waited = false;
+        for (int n = 0; n < ItemSlowFrames; ++n) {
+            const int next = at + 1;
+            if (next < turn) {
+                at = next;
+            } else if (next == turn && late && !waited) {
+                at = turn;
+                waited = true;
+            } else {
+                at = 0;
+            }
+            indices.push_back(at);
+        }
+        ways.push_back(std::move(indices));
+    }
+    return ways;
+}
+
+} // namespace
+
+ScoreBound::ScoreBound(const Game& game, const StageItems& items, bool hard)
+    : m_items(items), m_hard(hard), m_bounded(game.Play.StartRadius > 0),
+      m_distances(game, !hard && items.Count() > 0), m_goals(GoalRegions(game))
+{
+    std::vector<std::pair<int, int>> cells;
+    const int angles = m_distances.TurnAngles();
+    for (int item = 0; item < items.Count(); ++item) {
+        const auto [row, column] = items.ItemCell(item);
+        cells.emplace_back(row, column);
+        std::vector<PixelRegion> at;
+        if (const auto region = CellPixels(row, column, row, column, game.Stage.BlockSize))
+            at.push_back(*region);
+
+        // From the item on: the turn table's frames and the open bound's, the larger for each
+        // angle and group; then the least over the angles and the shorter groups.
+        std::vector<std::int64_t> least(GoalDistances::LengthGroups, GoalDistances::NoWay);
+        if (!hard && m_distances.HasGoal() && !at.empty()) {
+            std::vector<std::vector<TurnIndices>> turns;
+            for (int angle = 0; angle < angles; ++angle)
+                turns.push_back(SlowTurnsFrom(angle, angles));
+            std::int64_t sofar = GoalDistances::NoWay;
+            for (int group = 0; group < GoalDistances::LengthGroups; ++group) {
+                const std::int32_t shortest = std::max(1, group * LengthStep);
+                const std::int32_t longest = group == GoalDistances::LengthGroups - 1
+                                                 ? std::numeric_limits<std::int32_t>::max() / 2
+                                                 : group * LengthStep + LengthStep - 1;
+                for (int angle = 0; angle < angles; ++angle) {
+                    const std::int64_t turning =
+                        m_distances.TurnFramesFromCell(row, column, angle, group);
+                    if (turning >= sofar) continue;
+                    std::int64_t open = GoalDistances::NoWay;
+                    for (const TurnIndices& turn : turns[static_cast<std::size_t>(angle)]) {
+                        open =
+                            std::min(open, m_open.FramesAtLeast(m_goals, at.front(), angle,
+                                                                TurnSource{&turn, 0, 0}, shortest,
+                                                                longest, turning, LongestFollowed));
+                    }
+                    sofar = std::min(sofar, std::max(turning, open));
+                }
+                least[static_cast<std::size_t>(group)] = sofar;
+            }
+        }
+        // Growing on the way: j more frames reach j groups further.
+        for (int group = GoalDistances::LengthGroups - 2; group >= 0; --group) {
+            auto& here = least[static_cast<std::size_t>(group)];
+            const std::int64_t further = least[static_cast<std::size_t>(group) + 1];
+            if (further < GoalDistances::NoWay) here = std::min(here, further + 1);
+        }
+        m_fromItem.push_back(std::move(least));
+        m_itemAt.push_back(std::move(at));
+    }
+    m_distances.SetItems(cells);
+}
+
+std::int64_t ScoreBound::FromItem(int item, int group) const
+{
+    return m_fromItem[static_cast<std::size_t>(item)][static_cast<std::size_t>(group)];
+}
+std::int64_t ScoreBound::AnyWayToGoal(const FrameSnapshot& s) const
+{
+    const std::int64_t straight = m_distances.FramesAtLeast(s.TipX, s.TipY, s.ArmRadius);
+    const auto turning =
+        m_distances.FramesFollowingTheTurn(s.TipX, s.TipY, s.ArmAngle, s.ArmRadius);
+    return std::max(straight, turning.value_or(0));
+}
+
+std::optional<OpenReach::SteadyTurn> ScoreBound::SteadyTurnOf(float angle,
+                                                              std::int32_t slowFrames) const
+{
+    if (slowFrames != 0) return std::nullopt;
+    const auto bits = std::bit_cast<std::uint32_t>(angle);
+    KnownTurn& known = m_turns[(bits ^ (bits >> 10) ^ (bits >> 20)) % m_turns.size()];
+    if (!known.Known || known.Bits != bits) known = {bits, true, OpenReach::SteadyTurnOf(angle, 0)};
+    return known.Turn;
+}
+
+std::int64_t ScoreBound::OpenFrames(const std::vector<PixelRegion>& regions, const FrameSnapshot& s,
+                                    const std::optional<OpenReach::SteadyTurn>& steady,
+                                    std::int64_t atLeast, std::int64_t atMost) const
+{
+    const auto bits = std::bit_cast<std::uint32_t>(s.ArmAngle);
+    std::uint64_t hash = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(s.TipX)) << 40) ^
+                         (static_cast<std::uint64_t>(static_cast<std::uint32_t>(s.TipY)) << 20) ^
+                         static_cast<std::uint32_t>(s.ArmRadius);
+    hash = (hash ^ bits ^ (static_cast<std::uint64_t>(atLeast) << 28) ^
+            reinterpret_cast<std::uintptr_t>(&regions)) *
+           0x9e3779b97f4a7c15ull;
+    KnownFrames& known = m_knownFrames[(hash >> 40) % m_knownFrames.size()];
+    if (known.TipX == s.TipX && known.TipY == s.TipY && known.Radius == s.ArmRadius &&
+        known.AngleBits == bits && known.SlowFrames == s.SlowFrames && known.Regions == &regions &&
+        known.AtLeast == atLeast && known.AtMost == atMost) {
+        return known.Frames;
+    }
+    const std::int64_t frames =
+        steady ? m_open.SteadyFramesAtLeast(regions, s.TipX, s.TipY, *steady, s.ArmRadius, atLeast,
+                                            atMost)
+               : m_open.FramesAtLeast(regions, {s.TipX, s.TipY, s.TipX, s.TipY},
+                                      OpenReach::IndexOf(s.ArmAngle),
+                                      TurnSource{nullptr, s.ArmAngle, s.SlowFrames}, s.ArmRadius,
+                                      s.ArmRadius, atLeast, atMost);
+    known = {s.TipX, s.TipY, s.ArmRadius, bits, s.SlowFrames, &regions, atLeast, atMost, frames};
+    return frames;
+}
+
+std::int64_t ScoreBound::FramesToGoal(const FrameSnapshot& s) const
+{
+    const std::int64_t any = AnyWayToGoal(s);
+    if (any >= GoalDistances::NoWay) return any;
+    if (!m_hard && m_items.Remaining(s.ItemSet) > 0) return any;
+    return OpenFrames(m_goals, s, SteadyTurnOf(s.ArmAngle, s.SlowFrames), any, LongestFollowed);
+}
+
+// The score at the goal is the time left in the frame before: t + ItemTimeBonus k less the cost
+// of the frames but the goal frame (each costs at least 1: the time is a whole number that
+// falls by StartRadius / length or more, rounded), plus ItemScoreFactor times the square of the
+// items taken by then, n + k, k of them on the way. The frames needed, F(k), bounded from below:
+// - every plan needs the straight and the turn table's frames (they hold whatever the items
+//   do), and no plan outlives its time: t + ItemTimeBonus k frames at most;
+// - a plan that takes no item keeps the turn's angles as they are: the open bound holds too;
+// - a plan takes each item i it takes: the frames to its cell (straight bound, d at least) and
+//   on from there to the goal, FromItem of the group the arm can have grown to in d frames
+//   (which counts a frame for each further group it waits to grow). So the k items of least sum
+//   give the least F for k items, and F(k) does not fall as k grows;
+// - the first item a plan takes is reached with the turn unchanged: after at least the open
+//   bound to its cell, and then FromItem; the least of that over the items left holds for every
+//   plan that takes any.
+// The bound is the best of t + ItemTimeBonus k - (F(k) - 1) + ItemScoreFactor (n + k)^2 over the
+// k for which the time can last: t + ItemTimeBonus k - (F(k) - 1) > 0.
+std::optional<ScoreAtMost> ScoreBound::BestPossible(const FrameSnapshot& s) const
+{
+    const std::int64_t any = AnyWayToGoal(s);
+    if (any >= GoalDistances::NoWay) return std::nullopt;
+    if (!m_bounded) return ScoreAtMost{std::numeric_limits<std::int64_t>::max(), any};
+
+    const int remaining = m_hard ? 0 : m_items.Remaining(s.ItemSet);
+    // No plan lasts longer than its time allows.
+    const std::int64_t lasting = std::clamp<std::int64_t>(
+        s.TimeLeft + std::int64_t{ItemTimeBonus} * remaining + 1, 1, LongestFollowed);
+    const auto steady = SteadyTurnOf(s.ArmAngle, s.SlowFrames);
+
+    std::array<std::int64_t, 64> via{};
+    std::size_t left = 0;
+    std::int64_t firstItem = std::numeric_limits<std::int64_t>::max();
+    if (remaining > 0) {
+        for (int item = 0; item < m_items.Count() && left < via.size(); ++item) {
+            if (m_items.Taken(s.ItemSet, item)) continue;
+            const std::int64_t to =
+                m_distances.FramesToItemAtLeast(item, s.TipX, s.TipY, s.ArmRadius);
+            const std::int64_t grown =
+                std::min<std::int64_t>(std::numeric_limits<std::int32_t>::max(),
+                                       s.ArmRadius + std::int64_t{LengthStep} * (to + 1));
+            const std::int64_t from =
+                FromItem(item, GoalDistances::LengthGroupOf(static_cast<std::int32_t>(grown)));
+            if (from >= GoalDistances::NoWay) continue;
+            via[left++] = to + from;
+            const std::int64_t first =
+                OpenFrames(m_itemAt[static_cast<std::size_t>(item)], s, steady, to, lasting);
+            const std::int64_t grownFirst =
+                std::min<std::int64_t>(std::numeric_limits<std::int32_t>::max(),
+                                       s.ArmRadius + std::int64_t{LengthStep} * (first + 1));
+            firstItem = std::min(
+                firstItem, first + FromItem(item, GoalDistances::LengthGroupOf(
+                                                      static_cast<std::int32_t>(grownFirst))));
+        }
+        // Past 64 items left, the others count as taken on the way at no cost.
+        while (static_cast<int>(left) < remaining && left < via.size()) {
+            via[left++] = 0;
+            firstItem = 0;
+        }
+    }
+    std::sort(via.begin(), via.begin() + static_cast<std::ptrdiff_t>(left));
+
+    std::optional<ScoreAtMost> best;
+    const auto consider = [&](std::int64_t k, std::int64_t frames) {
+        const std::int64_t time =
+            s.TimeLeft + ItemTimeBonus * k - std::max<std::int64_t>(0, frames - 1);
+        if (time <= 0) return;
+        const std::int64_t items = s.ItemCount + k;
+        const std::int64_t score = time + ItemScoreFactor * items * items;
+        if (!best || score > best->Score) best = ScoreAtMost{score, frames};
+    };
+    consider(0, OpenFrames(m_goals, s, steady, any, lasting));
+    for (std::size_t k = 1; k <= left; ++k)
+        consider(static_cast<std::int64_t>(k), std::max({any, via[k - 1], firstItem}));
+    return best;
+}
+
+} // namespace rotavex

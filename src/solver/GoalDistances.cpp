@@ -207,7 +207,8 @@ void GoalDistances::BuildTurnTable(const Game& game)
                 const auto low = [](double x) {
                     return static_cast<int>(std::floor(x / TurnBlock));
                 };
-                step.ByGroups[static_cast<std::size_t>(group * 5 + change + 2)] = {
+                step.ByGroups[static_cast<std::size_t>(group) * 5 +
+                              static_cast<std::size_t>(change + 2)] = {
                     low(-dyHigh - move), low(TurnBlock - 1 - dyLow + move), low(-dxHigh - move),
                     low(TurnBlock - 1 - dxLow + move)};
             }
@@ -253,8 +254,8 @@ void GoalDistances::BuildTurnTable(const Game& game)
         for (const Step& step : stepsTo[static_cast<std::size_t>(angle)]) {
             for (int from = std::max(0, group - 2); from <= std::min(LengthGroups - 1, group + 2);
                  ++from) {
-                const Offsets& o =
-                    step.ByGroups[static_cast<std::size_t>(group * 5 + from - group + 2)];
+                const Offsets& o = step.ByGroups[static_cast<std::size_t>(group) * 5 +
+                                                 static_cast<std::size_t>(from - group + 2)];
                 const int r0 = std::max(0, row + o.Row0),
                           r1 = std::min(BlockRows - 1, row + o.Row1);
                 const int c0 = std::max(0, column + o.Column0);

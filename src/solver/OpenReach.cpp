@@ -14,6 +14,16 @@ namespace {
 // The game's angles are sums of float steps: within this of a multiple of the slow step.
 constexpr double AngleSlack = 1e-4;
 
+// The part of the arrows' and the rounding's share that does not grow with the frames, along u:
+// a press's extra step each way whose key is not held yet, and the rounding at the ends.
+double FixedSlack(double ux, double uy, HeldKeys held)
+{
+    const bool pressX = !(held & (ux >= 0 ? HeldRight : HeldLeft));
+    const bool pressY = !(held & (uy >= 0 ? HeldDown : HeldUp));
+    return std::abs(ux) * ((pressX ? PivotStep : 0) + 1) +
+           std::abs(uy) * ((pressY ? PivotStep : 0) + 1);
+}
+
 int SlowStepsPerTurn()
 {
     return static_cast<int>(std::lround(FullTurn / SlowTurnStep));
@@ -104,7 +114,8 @@ std::optional<OpenReach::SteadyTurn> OpenReach::SteadyTurnOf(float angle, std::i
 std::int64_t OpenReach::SteadyFramesAtLeast(const std::vector<PixelRegion>& regions,
                                             std::int32_t tipX, std::int32_t tipY,
                                             const SteadyTurn& turn, std::int32_t radius,
-                                            std::int64_t atLeast, std::int64_t atMost) const
+                                            std::int64_t atLeast, std::int64_t atMost,
+                                            HeldKeys held) const
 {
     if (radius <= 0) return atLeast;
     if (regions.empty()) return atMost + 1;
@@ -119,7 +130,7 @@ std::int64_t OpenReach::SteadyFramesAtLeast(const std::vector<PixelRegion>& regi
             const double ux = m_ux[k], uy = m_uy[k];
             needs[r][k] = (ux >= 0 ? ux * (region.Left - tipX) : ux * (region.Right - tipX)) +
                           (uy >= 0 ? uy * (region.Top - tipY) : uy * (region.Bottom - tipY)) -
-                          (PivotStep + 1) * (std::abs(ux) + std::abs(uy));
+                          FixedSlack(ux, uy, held);
         }
     }
     // Frames j below `cut` keep lo = r - 2 LengthStep (j + 1) at 1 or more.
@@ -133,7 +144,8 @@ std::int64_t OpenReach::SteadyFramesAtLeast(const std::vector<PixelRegion>& regi
         const double ry = -radius * (m_sin[i] - m_sin[start]);
         const auto frames = static_cast<double>(n);
         const double margin = 1e-6 + sweep.Margin[at] + radius * frames * 2 * AngleSlack;
-        // Arrows, rounding and length changes together, per axis: (PivotStep + 1) (n + 1).
+        // Arrows, rounding and length changes together, per axis: (PivotStep + 1) n beyond the
+        // fixed slack.
         const double box = (PivotStep + 1) * frames;
         const Support& growth = sweep.Growth[whole];
         const Support& positive = sweep.Positive[at];
@@ -159,7 +171,7 @@ int OpenReach::IndexOf(float angle)
 {
     const double steps = static_cast<double>(angle) / static_cast<double>(SlowTurnStep);
     if (!(steps > -0.5 && steps < SlowStepsPerTurn() + 0.5)) return -1;
-    const auto index = static_cast<long>(steps + 0.5);
+    const long index = std::lround(steps);
     const double error =
         std::abs(static_cast<double>(angle) - static_cast<double>(index) * SlowTurnStep);
     return error <= AngleSlack ? static_cast<int>(index) : -1;
@@ -168,7 +180,8 @@ int OpenReach::IndexOf(float angle)
 std::int64_t OpenReach::FramesAtLeast(const std::vector<PixelRegion>& regions,
                                       const PixelRegion& start, int angle, const TurnSource& turn,
                                       std::int32_t shortest, std::int32_t longest,
-                                      std::int64_t atLeast, std::int64_t atMost) const
+                                      std::int64_t atLeast, std::int64_t atMost,
+                                      HeldKeys held) const
 {
     if (angle < 0 || shortest <= 0) return atLeast;
     if (regions.empty()) return atMost + 1;
@@ -203,7 +216,7 @@ std::int64_t OpenReach::FramesAtLeast(const std::vector<PixelRegion>& regions,
         if (n < atLeast) continue;
 
         // Arrows, rounding and length changes together, per axis.
-        const double box = (PivotStep + 1) * (frames + 1);
+        const double box = (PivotStep + 1) * frames;
         for (const PixelRegion& region : regions) {
             bool reachable = true;
             for (std::size_t k = 0; k < Directions && reachable; ++k) {
@@ -213,7 +226,8 @@ std::int64_t OpenReach::FramesAtLeast(const std::vector<PixelRegion>& regions,
                     (ux >= 0 ? ux * (region.Left - start.Right)
                              : ux * (region.Right - start.Left)) +
                     (uy >= 0 ? uy * (region.Top - start.Bottom) : uy * (region.Bottom - start.Top));
-                reachable = need <= support[k] + margin + box * (std::abs(ux) + std::abs(uy));
+                reachable = need <= support[k] + margin + box * (std::abs(ux) + std::abs(uy)) +
+                                        FixedSlack(ux, uy, held);
             }
             if (reachable) return n;
         }

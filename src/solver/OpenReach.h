@@ -2,6 +2,8 @@
 // a bound on the frames to the goal or an item that follows the arm's known angles.
 #pragma once
 
+#include "game/HeldKeys.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -43,7 +45,8 @@ public:
     // the same bound, found without following the angles frame by frame.
     std::int64_t SteadyFramesAtLeast(const std::vector<PixelRegion>& regions, std::int32_t tipX,
                                      std::int32_t tipY, const SteadyTurn& turn, std::int32_t radius,
-                                     std::int64_t atLeast, std::int64_t atMost) const;
+                                     std::int64_t atLeast, std::int64_t atMost,
+                                     HeldKeys held = 0) const;
 
     // The multiple of the slow step that angle is, or -1.
     static int IndexOf(float angle);
@@ -56,20 +59,20 @@ public:
     //
     // Over n frames the tip moves by Z + A + E: Z = sum of r(j+1) (R(a(j+1)) - R(a(j))), the turn
     // steps on each frame's new length, with R(a) = (cos a, -sin a); A the arrows' share, at most
-    // 7 (n + 1) per axis (a run of held frames moves 7 a frame and once more for its press, and
-    // runs are apart by a frame); E the rounding, a pixel at the ends and a pixel per length
-    // change (such frames move no arrow): with A at most 8 (n + 1) per axis. The lengths lie
-    // between the shortest less two length steps a frame and the longest plus one step a frame
-    // and one for a press. A region is out of reach in n frames when, along one of 16
+    // 7 (n + 1) per axis and way (a run of held frames moves 7 a frame and once more for its
+    // press, and runs are apart by a frame), 7 n only when that way's key is held already (its
+    // first run has no press); E the rounding, a pixel at the ends and a pixel per length change.
+    // The lengths lie between the shortest less two length steps a frame and the longest plus one
+    // step a frame and one for a press. A region is out of reach in n frames when, along one of 16
     // directions, the farthest such move falls short of it.
     std::int64_t FramesAtLeast(const std::vector<PixelRegion>& regions, const PixelRegion& start,
                                int angle, const TurnSource& turn, std::int32_t shortest,
-                               std::int32_t longest, std::int64_t atLeast,
-                               std::int64_t atMost) const;
+                               std::int32_t longest, std::int64_t atLeast, std::int64_t atMost,
+                               HeldKeys held = 0) const;
 
 private:
     static constexpr int Directions = 16;
-    static constexpr int SteadyFrames = 300;
+    static constexpr int SteadyFrames = 200;
     using Support = std::array<double, Directions>;
     // For each start angle and way of wrapping: the angle index after n frames and, summed over
     // the first n frames j with w = u . (R(a(j+1)) - R(a(j))) along each direction u, the parts of

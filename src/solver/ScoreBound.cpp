@@ -38,7 +38,8 @@ std::vector<PixelRegion> GoalRegions(const Game& game)
     std::vector<char> seen(static_cast<std::size_t>(rows * columns), 0);
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
-            const auto at = static_cast<std::size_t>(row * columns + column);
+            const auto at = static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
+                            static_cast<std::size_t>(column);
             if (seen[at] || game.StageMap.Cell(row, column) != CellGoal) continue;
             int top = row, bottom = row, left = column, right = column;
             std::vector<std::pair<int, int>> stack{{row, column}};
@@ -52,7 +53,9 @@ std::vector<PixelRegion> GoalRegions(const Game& game)
                     for (int dc = -1; dc <= 1; ++dc) {
                         const int nr = r + dr, nc = c + dc;
                         if (nr < 0 || nc < 0 || nr >= rows || nc >= columns) continue;
-                        const auto next = static_cast<std::size_t>(nr * columns + nc);
+                        const auto next =
+                            static_cast<std::size_t>(nr) * static_cast<std::size_t>(columns) +
+                            static_cast<std::size_t>(nc);
                         if (seen[next] || game.StageMap.Cell(nr, nc) != CellGoal) continue;
                         seen[next] = 1;
                         stack.emplace_back(nr, nc);
@@ -114,6 +117,7 @@ ScoreBound::ScoreBound(const Game& game, const StageItems& items, bool hard)
         std::vector<std::int64_t> least(GoalDistances::LengthGroups, GoalDistances::NoWay);
         if (!hard && m_distances.HasGoal() && !at.empty()) {
             std::vector<std::vector<TurnIndices>> turns;
+            turns.reserve(static_cast<std::size_t>(angles));
             for (int angle = 0; angle < angles; ++angle)
                 turns.push_back(SlowTurnsFrom(angle, angles));
             std::int64_t sofar = GoalDistances::NoWay;
@@ -185,8 +189,8 @@ std::int64_t ScoreBound::OpenFrames(const std::vector<PixelRegion>& regions, con
            0x9e3779b97f4a7c15ull;
     KnownFrames& known = m_knownFrames[(hash >> 40) % m_knownFrames.size()];
     if (known.TipX == s.TipX && known.TipY == s.TipY && known.Radius == s.ArmRadius &&
-        known.AngleBits == bits && known.SlowFrames == s.SlowFrames && known.Regions == &regions &&
-        known.AtLeast == atLeast && known.AtMost == atMost) {
+        known.AngleBits == bits && known.SlowFrames == s.SlowFrames && known.Held == s.Held &&
+        known.Regions == &regions && known.AtLeast == atLeast && known.AtMost == atMost) {
         return known.Frames;
     }
     const std::int64_t frames =
@@ -195,8 +199,9 @@ std::int64_t ScoreBound::OpenFrames(const std::vector<PixelRegion>& regions, con
                : m_open.FramesAtLeast(regions, {s.TipX, s.TipY, s.TipX, s.TipY},
                                       OpenReach::IndexOf(s.ArmAngle),
                                       TurnSource{nullptr, s.ArmAngle, s.SlowFrames}, s.ArmRadius,
-                                      s.ArmRadius, atLeast, atMost);
-    known = {s.TipX, s.TipY, s.ArmRadius, bits, s.SlowFrames, &regions, atLeast, atMost, frames};
+                                      s.ArmRadius, atLeast, atMost, s.Held);
+    known = {s.TipX, s.TipY,   s.ArmRadius, bits,   s.SlowFrames,
+             s.Held, &regions, atLeast,     atMost, frames};
     return frames;
 }
 

@@ -73,6 +73,7 @@ private:
         std::int32_t TipX = 0, TipY = 0, Radius = 0;
         std::uint32_t AngleBits = 0;
         std::int32_t SlowFrames = -1; // -1: empty
+        HeldKeys Held = 0;
         const std::vector<PixelRegion>* Regions = nullptr;
         std::int64_t AtLeast = 0, AtMost = 0, Frames = 0;
     };

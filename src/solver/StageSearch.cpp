@@ -18,8 +18,10 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <memory>
+#include <new>
 #include <span>
 
 namespace rotavex {
@@ -131,66 +133,83 @@ private:
 
 // Game states by position, for each the node with the most time left. Open addressing with
 // linear probing; a slot holds the node's index + 1 and the high half of its position's hash,
-// so that most probes are decided without reading a node.
+// so that most probes are decided without reading a node. The slots are made for the most
+// states a pass may keep, at most three quarters full, so the table never grows by copying;
+// they come zeroed from the system and take memory only as they are used.
 class StateTable {
 public:
-    explicit StateTable(const NodeStore& nodes) : m_nodes(nodes) { m_slots.assign(1 << 12, 0); }
+    explicit StateTable(const NodeStore& nodes) : m_nodes(nodes) { Prepare(0); }
+
+    // Empties the table and makes room for up to `states` states.
+    void Prepare(std::int64_t states)
+    {
+        std::size_t size = std::size_t{1} << 12;
+        while (static_cast<std::int64_t>(size / 4 * 3) < states && size < (std::size_t{1} << 33))
+            size *= 2;
+        m_slots.reset(static_cast<std::uint64_t*>(std::calloc(size, sizeof(std::uint64_t))));
+        if (!m_slots) throw std::bad_alloc();
+        m_size = size;
+        m_used = 0;
+    }
 
     // The index of the node at this position, or NoParent for none.
     std::uint32_t Find(const PositionKey& key) const
     {
         const std::uint64_t hash = HashOf(key);
-        return Index(m_slots[Probe(key, hash)]);
+        return Index(m_slots.get()[Probe(key, hash)]);
     }
     // Makes node the one at its position.
     void Put(const PositionKey& key, std::uint32_t node)
     {
-        if (4 * (m_used + 1) > 3 * m_slots.size()) Grow();
+        if (4 * (m_used + 1) > 3 * m_size) Grow();
         const std::uint64_t hash = HashOf(key);
-        std::uint64_t& slot = m_slots[Probe(key, hash)];
+        std::uint64_t& slot = m_slots.get()[Probe(key, hash)];
         if (slot == 0) ++m_used;
         slot = (hash & ~std::uint64_t{0xffffffff}) | (std::uint64_t{node} + 1);
     }
-    void Clear()
-    {
-        m_slots.assign(1 << 12, 0);
-        m_slots.shrink_to_fit();
-        m_used = 0;
-    }
 
 private:
+    struct Free {
+        void operator()(std::uint64_t* table) const { std::free(table); }
+    };
     static std::uint32_t Index(std::uint64_t slot)
     {
         return static_cast<std::uint32_t>(slot & 0xffffffff) - 1;
     }
     std::size_t Probe(const PositionKey& key, std::uint64_t hash) const
     {
-        const std::size_t mask = m_slots.size() - 1;
+        const std::size_t mask = m_size - 1;
         const std::uint64_t tag = hash & ~std::uint64_t{0xffffffff};
         for (std::size_t i = static_cast<std::size_t>(hash >> 7) & mask;; i = (i + 1) & mask) {
-            const std::uint64_t slot = m_slots[i];
+            const std::uint64_t slot = m_slots.get()[i];
             if (slot == 0) return i;
             if ((slot & ~std::uint64_t{0xffffffff}) == tag && KeyOf(m_nodes[Index(slot)]) == key)
                 return i;
         }
     }
+    // Only when more states come than were prepared for (the start of every pass is).
     void Grow()
     {
-        std::vector<std::uint64_t> old(m_slots.size() * 2, 0);
-        old.swap(m_slots);
-        const std::size_t mask = m_slots.size() - 1;
-        for (const std::uint64_t slot : old) {
+        std::unique_ptr<std::uint64_t, Free> old = std::move(m_slots);
+        const std::size_t oldSize = m_size;
+        m_size *= 2;
+        m_slots.reset(static_cast<std::uint64_t*>(std::calloc(m_size, sizeof(std::uint64_t))));
+        if (!m_slots) throw std::bad_alloc();
+        const std::size_t mask = m_size - 1;
+        for (std::size_t j = 0; j < oldSize; ++j) {
+            const std::uint64_t slot = old.get()[j];
             if (slot == 0) continue;
             const std::uint64_t hash = HashOf(KeyOf(m_nodes[Index(slot)]));
             std::size_t i = static_cast<std::size_t>(hash >> 7) & mask;
-            while (m_slots[i] != 0)
+            while (m_slots.get()[i] != 0)
                 i = (i + 1) & mask;
-            m_slots[i] = slot;
+            m_slots.get()[i] = slot;
         }
     }
 
     const NodeStore& m_nodes;
-    std::vector<std::uint64_t> m_slots;
+    std::unique_ptr<std::uint64_t, Free> m_slots;
+    std::size_t m_size = 0;
     std::size_t m_used = 0;
 };
 
@@ -209,14 +228,18 @@ public:
         m_heap.push_back((biased << 32) | node);
         std::push_heap(m_heap.begin(), m_heap.end());
     }
-    // The priority (clamped to 32 bits) and the node.
-    std::pair<std::int64_t, std::uint32_t> Pop()
+    std::uint32_t Pop()
     {
         std::pop_heap(m_heap.begin(), m_heap.end());
         const std::uint64_t top = m_heap.back();
         m_heap.pop_back();
-        return {static_cast<std::int64_t>(top >> 32) + std::numeric_limits<std::int32_t>::min(),
-                static_cast<std::uint32_t>(top & 0xffffffff)};
+        return static_cast<std::uint32_t>(top & 0xffffffff);
+    }
+    // Room for this many entries at once, so that the heap never moves while it grows to them
+    // (its pages are taken only as it fills).
+    void Reserve(std::int64_t entries)
+    {
+        m_heap.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(entries, 0, MaxReserved)));
     }
     void Clear()
     {
@@ -225,6 +248,7 @@ public:
     }
 
 private:
+    static constexpr std::int64_t MaxReserved = std::int64_t{1} << 28;
     std::vector<std::uint64_t> m_heap;
 };
 
@@ -249,31 +273,9 @@ struct Checkpoint {
     std::string ReportedBadBackground;
 };
 
-// In bound order a priority is the bound on the score and then, among equal bounds, the fewer
-// frames to the goal, so that the search dives into the states that may end soon: the bound
-// times PriorityTies plus the ties left. Bounds past BoundLimit are cut to it and say nothing.
-constexpr std::int64_t PriorityTies = 1024;
-constexpr std::int64_t BoundLimit = (std::int64_t{1} << 20) - 1;
-
-std::int64_t BoundPriority(const ScoreAtMost& bound)
-{
-    const std::int64_t score = std::clamp(bound.Score, -BoundLimit, BoundLimit);
-    return score * PriorityTies +
-           (PriorityTies - 1 - std::clamp<std::int64_t>(bound.Frames, 0, PriorityTies - 1));
-}
-
-std::optional<std::int64_t> ScoreOfPriority(std::int64_t priority)
-{
-    const std::int64_t score =
-        (priority >= 0 ? priority : priority - (PriorityTies - 1)) / PriorityTies;
-    if (score <= -BoundLimit || score >= BoundLimit) return std::nullopt;
-    return score;
-}
-
 enum class Order {
     Greedy, // the score less the guide's distance, for a first plan soon
-    Bound,  // the bound on the score: the first state that cannot beat the best ends the search
-    Guided, // as Greedy with the steadier speed, where no bound holds
+    Guided, // as Greedy with the steadier speed, for a better score
 };
 
 class Search {
@@ -281,7 +283,7 @@ public:
     Search(Game& game, const SearchLimits& limits)
         : m_game(game), m_limits(limits), m_items(m_game),
           m_bound(m_game, m_items, CurrentDifficulty(m_game) == Difficulty::Hard),
-          m_checkpoint(m_game), m_table(m_nodes), m_bounded(m_game.Play.StartRadius > 0)
+          m_checkpoint(m_game), m_table(m_nodes)
     {}
 
     // Searches from Start: first with the common keys until a plan is found, then with every
@@ -293,11 +295,11 @@ private:
     // ended it.
     bool Pass(std::span<const HeldKeys> choices, bool untilFirstPlan, Order order,
               StageVerdict& verdict);
-    std::int64_t Priority(const FrameSnapshot& s, const ScoreAtMost& bound, Order order) const;
+    std::int64_t Priority(const FrameSnapshot& s, Order order) const;
     // The node for s, or nothing when a field does not fit (the search is then incomplete).
     std::optional<Node> Pack(const FrameSnapshot& s, std::uint32_t parent);
     FrameSnapshot Unpack(const Node& node) const;
-    void Keep(const FrameSnapshot& s, std::uint32_t parent, const ScoreAtMost& bound, Order order);
+    void Keep(const FrameSnapshot& s, std::uint32_t parent, Order order);
     std::vector<HeldKeys> KeysTo(std::uint32_t node) const;
     bool OutOfTime() const
     {
@@ -318,9 +320,6 @@ private:
     NodeStore m_nodes;
     StateTable m_table;
     OpenList m_open;
-    // With a starting length above 0 every frame costs at least 1 of the time; otherwise the
-    // time need not fall and nothing bounds the score.
-    bool m_bounded;
     // A state was dropped for a field too large to keep: the search cannot be complete.
     bool m_dropped = false;
     SteadyClock::time_point m_started = SteadyClock::now();
@@ -330,9 +329,8 @@ private:
     std::vector<HeldKeys> m_bestKeys;
 };
 
-std::int64_t Search::Priority(const FrameSnapshot& s, const ScoreAtMost& bound, Order order) const
+std::int64_t Search::Priority(const FrameSnapshot& s, Order order) const
 {
-    if (order == Order::Bound) return BoundPriority(bound);
     const double speed = order == Order::Greedy ? GreedyGuideSpeed : GuideSpeed;
     const double guide = m_bound.Distances().AlongFreeCells(s.TipX, s.TipY);
     return static_cast<std::int64_t>(
@@ -383,8 +381,7 @@ FrameSnapshot Search::Unpack(const Node& node) const
     return s;
 }
 
-void Search::Keep(const FrameSnapshot& s, std::uint32_t parent, const ScoreAtMost& bound,
-                  Order order)
+void Search::Keep(const FrameSnapshot& s, std::uint32_t parent, Order order)
 {
     const std::optional<Node> node = Pack(s, parent);
     if (!node) {
@@ -397,7 +394,7 @@ void Search::Keep(const FrameSnapshot& s, std::uint32_t parent, const ScoreAtMos
     // A better copy is a new node: the nodes found from the old one keep their own path.
     const std::uint32_t index = m_nodes.Add(*node);
     m_table.Put(key, index);
-    m_open.Push(Priority(s, bound, order), index);
+    m_open.Push(Priority(s, order), index);
 }
 
 std::vector<HeldKeys> Search::KeysTo(std::uint32_t node) const
@@ -414,9 +411,10 @@ bool Search::Pass(std::span<const HeldKeys> choices, bool untilFirstPlan, Order 
 {
     m_checkpoint.Restore(m_game);
     m_nodes.Clear();
-    m_table.Clear();
     m_open.Clear();
-    Keep(m_items.Save(m_game), NoParent, {std::numeric_limits<std::int64_t>::max(), 0}, order);
+    m_table.Prepare(m_limits.MaxStates);
+    m_open.Reserve(m_limits.MaxStates);
+    Keep(m_items.Save(m_game), NoParent, order);
 
     std::int64_t expansions = 0;
     while (!m_open.Empty()) {
@@ -425,19 +423,14 @@ bool Search::Pass(std::span<const HeldKeys> choices, bool untilFirstPlan, Order 
             (++expansions % ExpansionsBetweenClockReads == 0 && OutOfTime())) {
             return true;
         }
-        const auto [priority, index] = m_open.Pop();
+        const std::uint32_t index = m_open.Pop();
         const Node node = m_nodes[index];
         // Superseded by a copy with more time.
         if (m_table.Find(KeyOf(node)) != index) continue;
-        // In bound order the priority is the bound: no state left can beat the best either. (The
-        // start, whose tip is where the last game left it, has no bound: it is never cut.)
-        if (order == Order::Bound && m_bestScore) {
-            const std::optional<std::int64_t> bound = ScoreOfPriority(priority);
-            if (bound && *bound <= *m_bestScore) return false;
-        }
         const FrameSnapshot state = Unpack(node);
-        // In the other orders a better best may have come since the state was kept.
-        if (order != Order::Bound && m_bestScore && node.Parent != NoParent) {
+        // A better best may have come since the state was kept. (The start, whose tip is where
+        // the last game left it, has no bound: it is never cut.)
+        if (m_bestScore && node.Parent != NoParent) {
             const auto bound = m_bound.BestPossible(state);
             if (!bound || bound->Score <= *m_bestScore) continue;
         }
@@ -462,7 +455,7 @@ bool Search::Pass(std::span<const HeldKeys> choices, bool untilFirstPlan, Order 
             const FrameSnapshot next = m_items.Save(m_game);
             const auto bound = m_bound.BestPossible(next);
             if (!bound || (m_bestScore && bound->Score <= *m_bestScore)) continue;
-            Keep(next, index, *bound, order);
+            Keep(next, index, order);
         }
     }
     return false;

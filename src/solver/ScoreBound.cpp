@@ -229,49 +229,12 @@ std::int64_t ScoreBound::FramesToGoal(const FrameSnapshot& s) const
 //   plan that takes any.
 // The bound is the best of t + ItemTimeBonus k - (F(k) - 1) + ItemScoreFactor (n + k)^2 over the
 // k for which the time can last: t + ItemTimeBonus k - (F(k) - 1) > 0.
-std::optional<ScoreAtMost> ScoreBound::BestPossible(const FrameSnapshot& s) const
+std::optional<ScoreAtMost> ScoreBound::BestPossible(const FrameSnapshot& s,
+                                                    std::optional<std::int64_t> beyond) const
 {
     const std::int64_t any = AnyWayToGoal(s);
     if (any >= GoalDistances::NoWay) return std::nullopt;
     if (!m_bounded) return ScoreAtMost{std::numeric_limits<std::int64_t>::max(), any};
-
-    const int remaining = m_hard ? 0 : m_items.Remaining(s.ItemSet);
-    // No plan lasts longer than its time allows.
-    const std::int64_t lasting = std::clamp<std::int64_t>(
-        s.TimeLeft + std::int64_t{ItemTimeBonus} * remaining + 1, 1, LongestFollowed);
-    const auto steady = SteadyTurnOf(s.ArmAngle, s.SlowFrames);
-
-    std::array<std::int64_t, 64> via{};
-    std::size_t left = 0;
-    std::int64_t firstItem = std::numeric_limits<std::int64_t>::max();
-    if (remaining > 0) {
-        for (int item = 0; item < m_items.Count() && left < via.size(); ++item) {
-            if (m_items.Taken(s.ItemSet, item)) continue;
-            const std::int64_t to =
-                m_distances.FramesToItemAtLeast(item, s.TipX, s.TipY, s.ArmRadius);
-            const std::int64_t grown =
-                std::min<std::int64_t>(std::numeric_limits<std::int32_t>::max(),
-                                       s.ArmRadius + std::int64_t{LengthStep} * (to + 1));
-            const std::int64_t from =
-                FromItem(item, GoalDistances::LengthGroupOf(static_cast<std::int32_t>(grown)));
-            if (from >= GoalDistances::NoWay) continue;
-            via[left++] = to + from;
-            const std::int64_t first =
-                OpenFrames(m_itemAt[static_cast<std::size_t>(item)], s, steady, to, lasting);
-            const std::int64_t grownFirst =
-                std::min<std::int64_t>(std::numeric_limits<std::int32_t>::max(),
-                                       s.ArmRadius + std::int64_t{LengthStep} * (first + 1));
-            firstItem = std::min(
-                firstItem, first + FromItem(item, GoalDistances::LengthGroupOf(
-                                                      static_cast<std::int32_t>(grownFirst))));
-        }
-        // Past 64 items left, the others count as taken on the way at no cost.
-        while (static_cast<int>(left) < remaining && left < via.size()) {
-            via[left++] = 0;
-            firstItem = 0;
-        }
-    }
-    std::sort(via.begin(), via.begin() + static_cast<std::ptrdiff_t>(left));
 
     std::optional<ScoreAtMost> best;
     const auto consider = [&](std::int64_t k, std::int64_t frames) {
@@ -282,9 +245,66 @@ std::optional<ScoreAtMost> ScoreBound::BestPossible(const FrameSnapshot& s) cons
         const std::int64_t score = time + ItemScoreFactor * items * items;
         if (!best || score > best->Score) best = ScoreAtMost{score, frames};
     };
+    const int remaining = m_hard ? 0 : m_items.Remaining(s.ItemSet);
+    std::array<std::int64_t, 64> via{};
+    if (remaining > static_cast<int>(via.size())) {
+        // So many items left: all of them count as taken on the way at no cost.
+        consider(remaining, any);
+        return best;
+    }
+
+    // The items' sums without the open bound, and what they allow.
+    std::array<int, 64> items{};
+    std::size_t left = 0;
+    for (int item = 0; item < m_items.Count() && remaining > 0; ++item) {
+        if (m_items.Taken(s.ItemSet, item)) continue;
+        const std::int64_t to = m_distances.FramesToItemAtLeast(item, s.TipX, s.TipY, s.ArmRadius);
+        const std::int64_t grown =
+            std::min<std::int64_t>(std::numeric_limits<std::int32_t>::max(),
+                                   s.ArmRadius + std::int64_t{LengthStep} * (to + 1));
+        const std::int64_t from =
+            FromItem(item, GoalDistances::LengthGroupOf(static_cast<std::int32_t>(grown)));
+        if (from >= GoalDistances::NoWay) continue;
+        items[left] = item;
+        via[left++] = to;
+    }
+    std::array<std::int64_t, 64> sums{};
+    for (std::size_t i = 0; i < left; ++i) {
+        const std::int64_t to = via[i];
+        const std::int64_t grown =
+            std::min<std::int64_t>(std::numeric_limits<std::int32_t>::max(),
+                                   s.ArmRadius + std::int64_t{LengthStep} * (to + 1));
+        sums[i] =
+            to + FromItem(items[i], GoalDistances::LengthGroupOf(static_cast<std::int32_t>(grown)));
+    }
+    std::array<std::int64_t, 64> sorted = sums;
+    std::sort(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(left));
+    consider(0, any);
+    for (std::size_t k = 1; k <= left; ++k)
+        consider(static_cast<std::int64_t>(k), std::max(any, sorted[k - 1]));
+    // The open bounds only lower this: when it cannot beat `beyond` already, they are not needed.
+    if (!best || (beyond && best->Score <= *beyond)) return best;
+
+    // No plan lasts longer than its time allows.
+    const std::int64_t lasting = std::clamp<std::int64_t>(
+        s.TimeLeft + std::int64_t{ItemTimeBonus} * remaining + 1, 1, LongestFollowed);
+    const auto steady = SteadyTurnOf(s.ArmAngle, s.SlowFrames);
+    std::int64_t firstItem = std::numeric_limits<std::int64_t>::max();
+    for (std::size_t i = 0; i < left; ++i) {
+        const int item = items[i];
+        const std::int64_t first =
+            OpenFrames(m_itemAt[static_cast<std::size_t>(item)], s, steady, via[i], lasting);
+        const std::int64_t grownFirst =
+            std::min<std::int64_t>(std::numeric_limits<std::int32_t>::max(),
+                                   s.ArmRadius + std::int64_t{LengthStep} * (first + 1));
+        firstItem =
+            std::min(firstItem, first + FromItem(item, GoalDistances::LengthGroupOf(
+                                                           static_cast<std::int32_t>(grownFirst))));
+    }
+    best.reset();
     consider(0, OpenFrames(m_goals, s, steady, any, lasting));
     for (std::size_t k = 1; k <= left; ++k)
-        consider(static_cast<std::int64_t>(k), std::max({any, via[k - 1], firstItem}));
+        consider(static_cast<std::int64_t>(k), std::max({any, sorted[k - 1], firstItem}));
     return best;
 }
 

@@ -30,7 +30,10 @@ public:
     // frame), or nothing when no plan on from s can reach the goal. Without a starting length
     // above 0 the time need not fall and nothing bounds the score: the largest number, or
     // nothing when the goal is out of every reach.
-    std::optional<ScoreAtMost> BestPossible(const FrameSnapshot& s) const;
+    // With `beyond`, a bound at or below it may be a looser one found sooner: it says as well
+    // that s cannot beat beyond.
+    std::optional<ScoreAtMost> BestPossible(const FrameSnapshot& s,
+                                            std::optional<std::int64_t> beyond = {}) const;
 
     // The fewest frames from s to the goal frame, the goal frame included, on any plan.
     std::int64_t FramesToGoal(const FrameSnapshot& s) const;

@@ -431,7 +431,7 @@ bool Search::Pass(std::span<const HeldKeys> choices, bool untilFirstPlan, Order 
         // A better best may have come since the state was kept. (The start, whose tip is where
         // the last game left it, has no bound: it is never cut.)
         if (m_bestScore && node.Parent != NoParent) {
-            const auto bound = m_bound.BestPossible(state);
+            const auto bound = m_bound.BestPossible(state, m_bestScore);
             if (!bound || bound->Score <= *m_bestScore) continue;
         }
         for (const HeldKeys keys : choices) {
@@ -453,7 +453,7 @@ bool Search::Pass(std::span<const HeldKeys> choices, bool untilFirstPlan, Order 
             }
             if (result == FrameResult::Crashed) continue;
             const FrameSnapshot next = m_items.Save(m_game);
-            const auto bound = m_bound.BestPossible(next);
+            const auto bound = m_bound.BestPossible(next, m_bestScore);
             if (!bound || (m_bestScore && bound->Score <= *m_bestScore)) continue;
             Keep(next, index, order);
         }

@@ -48,6 +48,13 @@ public:
                                      std::int64_t atLeast, std::int64_t atMost,
                                      HeldKeys held = 0) const;
 
+    // The angle index after `frames` frames of a steady turn, or -1 past the tables.
+    int SteadyAngleAfter(const SteadyTurn& turn, std::int64_t frames) const
+    {
+        if (frames < 0 || frames > SteadyFrames) return -1;
+        return SweepOf(turn).Index[static_cast<std::size_t>(frames)];
+    }
+
     // The multiple of the slow step that angle is, or -1.
     static int IndexOf(float angle);
 

@@ -113,35 +113,40 @@ ScoreBound::ScoreBound(const Game& game, const StageItems& items, bool hard)
             at.push_back(*region);
 
         // From the item on: the turn table's frames and the open bound's, the larger for each
-        // angle and group; then the least over the angles and the shorter groups.
+        // angle and group (and the least over the shorter groups); then the least over the
+        // angles too.
         std::vector<std::int64_t> least(GoalDistances::LengthGroups, GoalDistances::NoWay);
+        std::vector<std::int64_t> byAngle(
+            static_cast<std::size_t>(angles) * GoalDistances::LengthGroups, GoalDistances::NoWay);
         if (!hard && m_distances.HasGoal() && !at.empty()) {
-            std::vector<std::vector<TurnIndices>> turns;
-            turns.reserve(static_cast<std::size_t>(angles));
-            for (int angle = 0; angle < angles; ++angle)
-                turns.push_back(SlowTurnsFrom(angle, angles));
-            std::int64_t sofar = GoalDistances::NoWay;
-            for (int group = 0; group < GoalDistances::LengthGroups; ++group) {
-                const std::int32_t shortest = std::max(1, group * LengthStep);
-                const std::int32_t longest = group == GoalDistances::LengthGroups - 1
-                                                 ? std::numeric_limits<std::int32_t>::max() / 2
-                                                 : group * LengthStep + LengthStep - 1;
-                for (int angle = 0; angle < angles; ++angle) {
+            for (int angle = 0; angle < angles; ++angle) {
+                const std::vector<TurnIndices> turns = SlowTurnsFrom(angle, angles);
+                std::int64_t sofar = GoalDistances::NoWay;
+                for (int group = 0; group < GoalDistances::LengthGroups; ++group) {
+                    const std::int32_t shortest = std::max(1, group * LengthStep);
+                    const std::int32_t longest = group == GoalDistances::LengthGroups - 1
+                                                     ? std::numeric_limits<std::int32_t>::max() / 2
+                                                     : group * LengthStep + LengthStep - 1;
                     const std::int64_t turning =
                         m_distances.TurnFramesFromCell(row, column, angle, group);
-                    if (turning >= sofar) continue;
-                    std::int64_t open = GoalDistances::NoWay;
-                    for (const TurnIndices& turn : turns[static_cast<std::size_t>(angle)]) {
-                        open =
-                            std::min(open, m_open.FramesAtLeast(m_goals, at.front(), angle,
-                                                                TurnSource{&turn, 0, 0}, shortest,
-                                                                longest, turning, LongestFollowed));
+                    if (turning < sofar) {
+                        std::int64_t open = GoalDistances::NoWay;
+                        for (const TurnIndices& turn : turns) {
+                            open = std::min(open, m_open.FramesAtLeast(m_goals, at.front(), angle,
+                                                                       TurnSource{&turn, 0, 0},
+                                                                       shortest, longest, turning,
+                                                                       LongestFollowed));
+                        }
+                        sofar = std::min(sofar, std::max(turning, open));
                     }
-                    sofar = std::min(sofar, std::max(turning, open));
+                    byAngle[static_cast<std::size_t>(angle) * GoalDistances::LengthGroups +
+                            static_cast<std::size_t>(group)] = sofar;
+                    auto& any = least[static_cast<std::size_t>(group)];
+                    any = std::min(any, sofar);
                 }
-                least[static_cast<std::size_t>(group)] = sofar;
             }
         }
+        m_fromItemAt.push_back(std::move(byAngle));
         // Growing on the way: j more frames reach j groups further.
         for (int group = GoalDistances::LengthGroups - 2; group >= 0; --group) {
             auto& here = least[static_cast<std::size_t>(group)];
@@ -152,6 +157,13 @@ ScoreBound::ScoreBound(const Game& game, const StageItems& items, bool hard)
         m_itemAt.push_back(std::move(at));
     }
     m_distances.SetItems(cells);
+}
+
+std::int64_t ScoreBound::FromItemAt(int item, int angle, int group) const
+{
+    return m_fromItemAt[static_cast<std::size_t>(item)]
+                       [static_cast<std::size_t>(angle) * GoalDistances::LengthGroups +
+                        static_cast<std::size_t>(group)];
 }
 
 std::int64_t ScoreBound::FromItem(int item, int group) const
@@ -294,12 +306,26 @@ std::optional<ScoreAtMost> ScoreBound::BestPossible(const FrameSnapshot& s,
         const int item = items[i];
         const std::int64_t first =
             OpenFrames(m_itemAt[static_cast<std::size_t>(item)], s, steady, via[i], lasting);
-        const std::int64_t grownFirst =
-            std::min<std::int64_t>(std::numeric_limits<std::int32_t>::max(),
-                                   s.ArmRadius + std::int64_t{LengthStep} * (first + 1));
-        firstItem =
-            std::min(firstItem, first + FromItem(item, GoalDistances::LengthGroupOf(
-                                                           static_cast<std::int32_t>(grownFirst))));
+        // Taken in frame d >= first, with the turn unchanged till then: at the angle the turn
+        // has after d frames and a length grown by at most a step a frame and one for a press.
+        // Every later d adds a frame and FromItem counts them past the last one looked at.
+        const auto after = [&](std::int64_t d) {
+            const std::int64_t grown =
+                std::min<std::int64_t>(std::numeric_limits<std::int32_t>::max(),
+                                       s.ArmRadius + std::int64_t{LengthStep} * (d + 1));
+            return GoalDistances::LengthGroupOf(static_cast<std::int32_t>(grown));
+        };
+        std::int64_t d = first;
+        std::int64_t least = std::numeric_limits<std::int64_t>::max();
+        if (steady) {
+            for (; d < lasting && d + 1 < least; ++d) {
+                const int angle = m_open.SteadyAngleAfter(*steady, d);
+                if (angle < 0) break;
+                least = std::min(least, d + FromItemAt(item, angle, after(d)));
+            }
+        }
+        if (d + 1 < least) least = std::min(least, d + FromItem(item, after(d)));
+        firstItem = std::min(firstItem, least);
     }
     best.reset();
     consider(0, OpenFrames(m_goals, s, steady, any, lasting));

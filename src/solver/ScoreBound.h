@@ -52,6 +52,9 @@ private:
     // longer one it grows to on the way (a group a frame, each counted), to the goal: the least
     // over j >= 0 of j + the least frames at group g + j.
     std::int64_t FromItem(int item, int group) const;
+    // The fewest frames from a tip that has just taken item i at angle index angle, with a length
+    // in group g or a shorter one, to the goal (no waiting to grow counted).
+    std::int64_t FromItemAt(int item, int angle, int group) const;
 
     // OpenReach::SteadyTurnOf, remembered by the angle's bits: a search meets few angles.
     std::optional<OpenReach::SteadyTurn> SteadyTurnOf(float angle, std::int32_t slowFrames) const;
@@ -63,7 +66,8 @@ private:
     OpenReach m_open;
     std::vector<PixelRegion> m_goals;               // the goal cells' groups, each as a rectangle
     std::vector<std::vector<PixelRegion>> m_itemAt; // each item's cell
-    std::vector<std::vector<std::int64_t>> m_fromItem; // per item, per length group
+    std::vector<std::vector<std::int64_t>> m_fromItem;   // per item, per length group
+    std::vector<std::vector<std::int64_t>> m_fromItemAt; // per item, per angle and length group
     struct KnownTurn {
         std::uint32_t Bits = 0;
         bool Known = false;

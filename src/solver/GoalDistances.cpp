@@ -118,6 +118,12 @@ GoalDistances::GoalDistances(const Game& game, bool slowSteps)
     for (std::size_t i = 0; i < m_alongFree.size(); ++i) {
         if (std::isinf(m_alongFree[i])) m_alongFree[i] = Unreachable + m_straight[i];
     }
+    for (int group = 0; group < LengthGroups; ++group) {
+        const std::int32_t longest = group == LengthGroups - 1
+                                         ? std::numeric_limits<std::int32_t>::max()
+                                         : group * LengthStep + LengthStep - 1;
+        m_groupCost.push_back(FrameCostAtLeast(game.Play.StartRadius, longest));
+    }
     if (m_hasGoal) BuildTurnTable(game);
 }
 
@@ -141,15 +147,16 @@ std::vector<double> GoalDistances::StraightTo(const std::vector<std::pair<int, i
     return straight;
 }
 
-// A breadth-first search back from the goal over (block, angle, length group). A frame from
+// A search back from the goal over (block, angle, length group), cheapest first. A frame from
 // angle index a turns to a + 2 (a + 1 while slowed); a full turn sets the angle to 0, which may
 // also come a step late when the sum of float steps falls just short of it. The tip then moves
 // by r' (R(a') - R(a)), r' the new length and R(a) = (cos a, -sin a), plus ArrowSlack per axis
 // when the length group stays (arrows, or Z and X together) or LengthSlack when it changes (by
 // at most two length steps, or to ShortestArm from at most two steps: groups at most two apart).
-// Every real frame is one of these moves between the blocks of its tips, so the table never
-// says more frames than the game needs. From the last three groups the new length may lie in
-// the last, which holds every longer arm and so reaches anywhere: one frame.
+// Every real frame is one of these moves between the blocks of its tips, and costs at least the
+// least cost of its new length's group, so the table never says more than the game's plans
+// cost. From the last three groups the new length may lie in the last, which holds every longer
+// arm and so reaches anywhere: the goal in the next frame, at no cost.
 void GoalDistances::BuildTurnTable(const Game& game)
 {
     // Whether the tip may stand on a pixel of each block, and whether one is a goal pixel.
@@ -230,7 +237,7 @@ void GoalDistances::BuildTurnTable(const Game& game)
     m_turn.assign(static_cast<std::size_t>(LengthGroups) * static_cast<std::size_t>(m_angles) *
                       Blocks,
                   NoFrames);
-    std::vector<std::vector<std::uint32_t>> levels(2);
+    std::vector<std::vector<std::uint32_t>> levels(1);
     // Without slow steps the turn keeps to the even multiples of the slow step (and the full turn
     // that has not wrapped yet): the odd ones are never reached.
     const auto used = [&](int angle) { return m_slowSteps || angle % 2 == 0 || angle == turn; };
@@ -240,14 +247,14 @@ void GoalDistances::BuildTurnTable(const Game& game)
             for (int block = 0; block < Blocks; ++block) {
                 if (!free[static_cast<std::size_t>(block)]) continue;
                 const std::size_t node = TurnIndex(group, angle, block);
-                m_turn[node] = 1;
-                levels[1].push_back(static_cast<std::uint32_t>(node));
+                m_turn[node] = 0;
+                levels[0].push_back(static_cast<std::uint32_t>(node));
             }
         }
     }
 
-    // The tip reaches (block, angle, group) in the next frame, which then takes `frames` frames
-    // to the goal: every source of it not known to take fewer takes one more.
+    // The tip reaches (block, angle, group) in the next frame, at a cost of `frames` from its
+    // source on: every source of it not known to cost less costs that.
     const auto reach = [&](int block, int angle, int group, std::uint16_t frames) {
         if (group >= LengthGroups - 1) return; // its sources all take one frame already
         const int row = block / BlockColumns, column = block % BlockColumns;
@@ -278,17 +285,22 @@ void GoalDistances::BuildTurnTable(const Game& game)
         for (int angle = 0; angle < m_angles; ++angle) {
             if (!used(angle)) continue;
             for (int block = 0; block < Blocks; ++block) {
-                if (goal[static_cast<std::size_t>(block)]) reach(block, angle, group, 1);
+                if (goal[static_cast<std::size_t>(block)]) reach(block, angle, group, 0);
             }
         }
     }
-    for (std::size_t frames = 1; frames < levels.size() && frames + 1 < NoFrames; ++frames) {
-        const std::vector<std::uint32_t> level = std::move(levels[frames]);
+    // Each frame into a node costs at least the time of its length group; the goal frame none.
+    for (std::size_t cost = 0; cost < levels.size(); ++cost) {
+        const std::vector<std::uint32_t> level = std::move(levels[cost]);
         for (const std::uint32_t node : level) {
-            if (m_turn[node] != frames) continue;
+            if (m_turn[node] != cost) continue;
             const auto angles = static_cast<std::uint32_t>(m_angles);
-            reach(static_cast<int>(node % Blocks), static_cast<int>(node / Blocks % angles),
-                  static_cast<int>(node / Blocks / angles), static_cast<std::uint16_t>(frames + 1));
+            const int group = static_cast<int>(node / Blocks / angles);
+            const std::size_t next = std::min<std::size_t>(
+                cost + static_cast<std::size_t>(m_groupCost[static_cast<std::size_t>(group)]),
+                NoFrames - 1);
+            reach(static_cast<int>(node % Blocks), static_cast<int>(node / Blocks % angles), group,
+                  static_cast<std::uint16_t>(next));
         }
     }
 }
@@ -301,15 +313,25 @@ void GoalDistances::SetItems(const std::vector<std::pair<int, int>>& cells)
         m_itemStraight.push_back(StraightTo({{row, column}}));
 }
 
+std::int64_t GoalDistances::FrameCostAtLeast(std::int32_t startRadius, std::int32_t radius)
+{
+    if (startRadius <= 0 || radius <= 0) return 1;
+    // The time falls from t to the whole part of t - startRadius / radius (in hundredths, rounded
+    // down, then cut toward zero): by ceil(q) for q = startRadius / radius, and never by less than
+    // 1. The hair taken off q is room for the rounding of the doubles on the way.
+    const double q = static_cast<double>(startRadius) / static_cast<double>(radius);
+    return std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(q - 1e-6)));
+}
+
 int GoalDistances::LengthGroupOf(std::int32_t radius)
 {
     return std::clamp(radius / LengthStep, 0, LengthGroups - 1);
 }
 
-std::int64_t GoalDistances::TurnFramesFromCell(int row, int column, int angle, int group) const
+std::int64_t GoalDistances::TurnCostFromCell(int row, int column, int angle, int group) const
 {
     if (!m_hasGoal) return NoWay;
-    if (m_turn.empty()) return 1;
+    if (m_turn.empty()) return 0;
     std::uint16_t least = NoFrames;
     for (int y = row * m_blockSize; y < (row + 1) * m_blockSize; ++y) {
         for (int x = FieldLeft + column * m_blockSize; x < FieldLeft + (column + 1) * m_blockSize;
@@ -371,9 +393,9 @@ std::int64_t GoalDistances::FramesToCover(double distance, std::int32_t radius)
     return n;
 }
 
-std::optional<std::int64_t> GoalDistances::FramesFollowingTheTurn(std::int32_t tipX,
-                                                                  std::int32_t tipY, float angle,
-                                                                  std::int32_t radius) const
+std::optional<std::int64_t> GoalDistances::CostFollowingTheTurn(std::int32_t tipX,
+                                                                std::int32_t tipY, float angle,
+                                                                std::int32_t radius) const
 {
     if (!m_hasGoal) return NoWay;
     if (m_turn.empty() || radius <= 0 || tipX <= FieldLeft || tipX >= FieldLeft + FieldWidth ||

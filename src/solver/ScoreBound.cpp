@@ -101,7 +101,8 @@ std::vector<TurnIndices> SlowTurnsFrom(int angle, int angles)
 
 ScoreBound::ScoreBound(const Game& game, const StageItems& items, bool hard)
     : m_items(items), m_hard(hard), m_bounded(game.Play.StartRadius > 0),
-      m_distances(game, !hard && items.Count() > 0), m_goals(GoalRegions(game))
+      m_startRadius(game.Play.StartRadius), m_distances(game, !hard && items.Count() > 0),
+      m_goals(GoalRegions(game))
 {
     std::vector<std::pair<int, int>> cells;
     const int angles = m_distances.TurnAngles();
@@ -112,9 +113,9 @@ ScoreBound::ScoreBound(const Game& game, const StageItems& items, bool hard)
         if (const auto region = CellPixels(row, column, row, column, game.Stage.BlockSize))
             at.push_back(*region);
 
-        // From the item on: the turn table's frames and the open bound's, the larger for each
-        // angle and group (and the least over the shorter groups); then the least over the
-        // angles too.
+        // From the item on: the turn table's cost and the open bound's (its frames but the goal
+        // frame, each costing 1 or more), the larger for each angle and group (and the least over
+        // the shorter groups); then the least over the angles too.
         std::vector<std::int64_t> least(GoalDistances::LengthGroups, GoalDistances::NoWay);
         std::vector<std::int64_t> byAngle(
             static_cast<std::size_t>(angles) * GoalDistances::LengthGroups, GoalDistances::NoWay);
@@ -128,16 +129,16 @@ ScoreBound::ScoreBound(const Game& game, const StageItems& items, bool hard)
                                                      ? std::numeric_limits<std::int32_t>::max() / 2
                                                      : group * LengthStep + LengthStep - 1;
                     const std::int64_t turning =
-                        m_distances.TurnFramesFromCell(row, column, angle, group);
+                        m_distances.TurnCostFromCell(row, column, angle, group);
                     if (turning < sofar) {
                         std::int64_t open = GoalDistances::NoWay;
                         for (const TurnIndices& turn : turns) {
-                            open = std::min(open, m_open.FramesAtLeast(m_goals, at.front(), angle,
-                                                                       TurnSource{&turn, 0, 0},
-                                                                       shortest, longest, turning,
-                                                                       LongestFollowed));
+                            open = std::min(open,
+                                            m_open.FramesAtLeast(m_goals, at.front(), angle,
+                                                                 TurnSource{&turn, 0, 0}, shortest,
+                                                                 longest, 1, LongestFollowed));
                         }
-                        sofar = std::min(sofar, std::max(turning, open));
+                        sofar = std::min(sofar, std::max(turning, open - 1));
                     }
                     byAngle[static_cast<std::size_t>(angle) * GoalDistances::LengthGroups +
                             static_cast<std::size_t>(group)] = sofar;
@@ -147,7 +148,7 @@ ScoreBound::ScoreBound(const Game& game, const StageItems& items, bool hard)
             }
         }
         m_fromItemAt.push_back(std::move(byAngle));
-        // Growing on the way: j more frames reach j groups further.
+        // Growing on the way: j more frames, each costing 1 or more, reach j groups further.
         for (int group = GoalDistances::LengthGroups - 2; group >= 0; --group) {
             auto& here = least[static_cast<std::size_t>(group)];
             const std::int64_t further = least[static_cast<std::size_t>(group) + 1];
@@ -170,12 +171,17 @@ std::int64_t ScoreBound::FromItem(int item, int group) const
 {
     return m_fromItem[static_cast<std::size_t>(item)][static_cast<std::size_t>(group)];
 }
-std::int64_t ScoreBound::AnyWayToGoal(const FrameSnapshot& s) const
+std::int64_t ScoreBound::AnyCostToGoal(const FrameSnapshot& s) const
 {
     const std::int64_t straight = m_distances.FramesAtLeast(s.TipX, s.TipY, s.ArmRadius);
-    const auto turning =
-        m_distances.FramesFollowingTheTurn(s.TipX, s.TipY, s.ArmAngle, s.ArmRadius);
-    return std::max(straight, turning.value_or(0));
+    if (straight >= GoalDistances::NoWay) return GoalDistances::NoWay;
+    const auto turning = m_distances.CostFollowingTheTurn(s.TipX, s.TipY, s.ArmAngle, s.ArmRadius);
+    return std::max(straight - 1, turning.value_or(0));
+}
+
+std::int64_t ScoreBound::FrameCostAtLeast(std::int32_t radius) const
+{
+    return GoalDistances::FrameCostAtLeast(m_startRadius, radius);
 }
 
 std::optional<OpenReach::SteadyTurn> ScoreBound::SteadyTurnOf(float angle,
@@ -217,45 +223,49 @@ std::int64_t ScoreBound::OpenFrames(const std::vector<PixelRegion>& regions, con
     return frames;
 }
 
-std::int64_t ScoreBound::FramesToGoal(const FrameSnapshot& s) const
+std::int64_t ScoreBound::CostToGoal(const FrameSnapshot& s) const
 {
-    const std::int64_t any = AnyWayToGoal(s);
+    const std::int64_t any = AnyCostToGoal(s);
     if (any >= GoalDistances::NoWay) return any;
     if (!m_hard && m_items.Remaining(s.ItemSet) > 0) return any;
-    return OpenFrames(m_goals, s, SteadyTurnOf(s.ArmAngle, s.SlowFrames), any, LongestFollowed);
+    const std::int64_t straight = m_distances.FramesAtLeast(s.TipX, s.TipY, s.ArmRadius);
+    return std::max(any, OpenFrames(m_goals, s, SteadyTurnOf(s.ArmAngle, s.SlowFrames), straight,
+                                    LongestFollowed) -
+                             1);
 }
 
 // The score at the goal is the time left in the frame before: t + ItemTimeBonus k less the cost
-// of the frames but the goal frame (each costs at least 1: the time is a whole number that
-// falls by StartRadius / length or more, rounded), plus ItemScoreFactor times the square of the
-// items taken by then, n + k, k of them on the way. The frames needed, F(k), bounded from below:
-// - every plan needs the straight and the turn table's frames (they hold whatever the items
-//   do), and no plan outlives its time: t + ItemTimeBonus k frames at most;
-// - a plan that takes no item keeps the turn's angles as they are: the open bound holds too;
-// - a plan takes each item i it takes: the frames to its cell (straight bound, d at least) and
-//   on from there to the goal, FromItem of the group the arm can have grown to in d frames
-//   (which counts a frame for each further group it waits to grow). So the k items of least sum
-//   give the least F for k items, and F(k) does not fall as k grows;
-// - the first item a plan takes is reached with the turn unchanged: after at least the open
-//   bound to its cell, and then FromItem; the least of that over the items left holds for every
-//   plan that takes any.
-// The bound is the best of t + ItemTimeBonus k - (F(k) - 1) + ItemScoreFactor (n + k)^2 over the
-// k for which the time can last: t + ItemTimeBonus k - (F(k) - 1) > 0.
+// C of the frames but the goal frame, plus ItemScoreFactor times the square of the items taken
+// by then, n + k, k of them on the way. Every frame costs at least 1 (the time is a whole number
+// that falls by StartRadius / length or more, rounded: FrameCostAtLeast), so n frames to a goal
+// cost n - 1 or more. C(k), bounded from below:
+// - every plan costs the straight bound's frames less 1, and the turn table's cost (both hold
+//   whatever the items do); no plan outlives its time: t + ItemTimeBonus k frames at most;
+// - a plan that takes no item keeps the turn's angles as they are: the open bound's frames less
+//   1 hold too;
+// - a plan takes each item i it takes: the frames to its cell (straight bound, d at least, each
+//   costing 1 or more) and the cost on from there, FromItem of the group the arm can have grown
+//   to in d frames (which counts a frame for each further group it waits to grow). So the k
+//   items of least sum give the least C for k items, and C(k) does not fall as k grows;
+// - the first item a plan takes is reached with the turn unchanged: in a frame d no sooner than
+//   the open bound to its cell, at the angle the turn then has, and FromItemAt from there; the
+//   least of that over the items left holds for every plan that takes any.
+// The bound is the best of t + ItemTimeBonus k - C(k) + ItemScoreFactor (n + k)^2 over the k for
+// which the time can last: t + ItemTimeBonus k - C(k) > 0.
 std::optional<ScoreAtMost> ScoreBound::BestPossible(const FrameSnapshot& s,
                                                     std::optional<std::int64_t> beyond) const
 {
-    const std::int64_t any = AnyWayToGoal(s);
+    const std::int64_t any = AnyCostToGoal(s);
     if (any >= GoalDistances::NoWay) return std::nullopt;
     if (!m_bounded) return ScoreAtMost{std::numeric_limits<std::int64_t>::max(), any};
 
     std::optional<ScoreAtMost> best;
-    const auto consider = [&](std::int64_t k, std::int64_t frames) {
-        const std::int64_t time =
-            s.TimeLeft + ItemTimeBonus * k - std::max<std::int64_t>(0, frames - 1);
+    const auto consider = [&](std::int64_t k, std::int64_t cost) {
+        const std::int64_t time = s.TimeLeft + ItemTimeBonus * k - cost;
         if (time <= 0) return;
         const std::int64_t items = s.ItemCount + k;
         const std::int64_t score = time + ItemScoreFactor * items * items;
-        if (!best || score > best->Score) best = ScoreAtMost{score, frames};
+        if (!best || score > best->Score) best = ScoreAtMost{score, cost};
     };
     const int remaining = m_hard ? 0 : m_items.Remaining(s.ItemSet);
     std::array<std::int64_t, 64> via{};
@@ -267,6 +277,7 @@ std::optional<ScoreAtMost> ScoreBound::BestPossible(const FrameSnapshot& s,
 
     // The items' sums without the open bound, and what they allow.
     std::array<int, 64> items{};
+    std::array<std::int64_t, 64> sorted{};
     std::size_t left = 0;
     for (int item = 0; item < m_items.Count() && remaining > 0; ++item) {
         if (m_items.Taken(s.ItemSet, item)) continue;
@@ -278,18 +289,9 @@ std::optional<ScoreAtMost> ScoreBound::BestPossible(const FrameSnapshot& s,
             FromItem(item, GoalDistances::LengthGroupOf(static_cast<std::int32_t>(grown)));
         if (from >= GoalDistances::NoWay) continue;
         items[left] = item;
+        sorted[left] = to + from;
         via[left++] = to;
     }
-    std::array<std::int64_t, 64> sums{};
-    for (std::size_t i = 0; i < left; ++i) {
-        const std::int64_t to = via[i];
-        const std::int64_t grown =
-            std::min<std::int64_t>(std::numeric_limits<std::int32_t>::max(),
-                                   s.ArmRadius + std::int64_t{LengthStep} * (to + 1));
-        sums[i] =
-            to + FromItem(items[i], GoalDistances::LengthGroupOf(static_cast<std::int32_t>(grown)));
-    }
-    std::array<std::int64_t, 64> sorted = sums;
     std::sort(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(left));
     consider(0, any);
     for (std::size_t k = 1; k <= left; ++k)
@@ -308,7 +310,7 @@ std::optional<ScoreAtMost> ScoreBound::BestPossible(const FrameSnapshot& s,
             OpenFrames(m_itemAt[static_cast<std::size_t>(item)], s, steady, via[i], lasting);
         // Taken in frame d >= first, with the turn unchanged till then: at the angle the turn
         // has after d frames and a length grown by at most a step a frame and one for a press.
-        // Every later d adds a frame and FromItem counts them past the last one looked at.
+        // Every later d costs a frame more, and FromItem counts them past the last one looked at.
         const auto after = [&](std::int64_t d) {
             const std::int64_t grown =
                 std::min<std::int64_t>(std::numeric_limits<std::int32_t>::max(),
@@ -318,17 +320,18 @@ std::optional<ScoreAtMost> ScoreBound::BestPossible(const FrameSnapshot& s,
         std::int64_t d = first;
         std::int64_t least = std::numeric_limits<std::int64_t>::max();
         if (steady) {
-            for (; d < lasting && d + 1 < least; ++d) {
+            for (; d < lasting && d < least; ++d) {
                 const int angle = m_open.SteadyAngleAfter(*steady, d);
                 if (angle < 0) break;
                 least = std::min(least, d + FromItemAt(item, angle, after(d)));
             }
         }
-        if (d + 1 < least) least = std::min(least, d + FromItem(item, after(d)));
+        if (d < least) least = std::min(least, d + FromItem(item, after(d)));
         firstItem = std::min(firstItem, least);
     }
     best.reset();
-    consider(0, OpenFrames(m_goals, s, steady, any, lasting));
+    const std::int64_t straight = m_distances.FramesAtLeast(s.TipX, s.TipY, s.ArmRadius);
+    consider(0, std::max(any, OpenFrames(m_goals, s, steady, straight, lasting) - 1));
     for (std::size_t k = 1; k <= left; ++k)
         consider(static_cast<std::int64_t>(k), std::max({any, sorted[k - 1], firstItem}));
     return best;

@@ -15,10 +15,10 @@ namespace rotavex {
 
 struct Game;
 
-// A bound on the score, and the fewest frames to the goal that go with it.
+// A bound on the score, and the least cost of the frames to the goal that goes with it.
 struct ScoreAtMost {
     std::int64_t Score = 0;
-    std::int64_t Frames = 0;
+    std::int64_t Cost = 0;
 };
 
 class ScoreBound {
@@ -35,8 +35,10 @@ public:
     std::optional<ScoreAtMost> BestPossible(const FrameSnapshot& s,
                                             std::optional<std::int64_t> beyond = {}) const;
 
-    // The fewest frames from s to the goal frame, the goal frame included, on any plan.
-    std::int64_t FramesToGoal(const FrameSnapshot& s) const;
+    // The least time any plan from s spends before its goal frame (the goal frame costs none).
+    std::int64_t CostToGoal(const FrameSnapshot& s) const;
+    // The least time a frame whose new arm length is radius costs.
+    std::int64_t FrameCostAtLeast(std::int32_t radius) const;
 
     const GoalDistances& Distances() const { return m_distances; }
 
@@ -45,14 +47,14 @@ private:
     std::int64_t OpenFrames(const std::vector<PixelRegion>& regions, const FrameSnapshot& s,
                             const std::optional<OpenReach::SteadyTurn>& steady,
                             std::int64_t atLeast, std::int64_t atMost) const;
-    // Frames to the goal on every plan: the straight bound and the turn table's.
-    std::int64_t AnyWayToGoal(const FrameSnapshot& s) const;
+    // The cost to the goal on every plan: the straight bound's and the turn table's.
+    std::int64_t AnyCostToGoal(const FrameSnapshot& s) const;
 
-    // The fewest frames from a tip that has just taken item i, with a length in group g or a
-    // longer one it grows to on the way (a group a frame, each counted), to the goal: the least
-    // over j >= 0 of j + the least frames at group g + j.
+    // The least cost from a tip that has just taken item i, with a length in group g or a
+    // longer one it grows to on the way (a group a frame, each costing 1 or more), to the goal:
+    // the least over j >= 0 of j + the least cost at group g + j.
     std::int64_t FromItem(int item, int group) const;
-    // The fewest frames from a tip that has just taken item i at angle index angle, with a length
+    // The least cost from a tip that has just taken item i at angle index angle, with a length
     // in group g or a shorter one, to the goal (no waiting to grow counted).
     std::int64_t FromItemAt(int item, int angle, int group) const;
 
@@ -62,6 +64,7 @@ private:
     const StageItems& m_items;
     bool m_hard;
     bool m_bounded;
+    std::int32_t m_startRadius;
     GoalDistances m_distances;
     OpenReach m_open;
     std::vector<PixelRegion> m_goals;               // the goal cells' groups, each as a rectangle

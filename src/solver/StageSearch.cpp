@@ -454,13 +454,14 @@ bool Search::Pass(std::span<const HeldKeys> choices, bool untilFirstPlan, Order 
             }
             if (result == FrameResult::Crashed) continue;
             const FrameSnapshot next = m_items.Save(m_game);
-            // The bounds take every frame to cost at least 1 of the time (items aside): a frame
-            // that costs less, were the numbers ever large enough for the rounding to lose the
-            // cost, leaves the search unable to call itself complete.
+            // The bounds take every frame to cost at least FrameCostAtLeast of the time (items
+            // aside): a frame that costs less, were the numbers ever large enough for the
+            // rounding to lose some of it, leaves the search unable to call itself complete.
             if (next.TimeLeft >
                 state.TimeLeft + std::int64_t{ItemTimeBonus} * (next.ItemCount - state.ItemCount) -
-                    1)
+                    m_bound.FrameCostAtLeast(next.ArmRadius)) {
                 m_dropped = true;
+            }
             const auto bound = m_bound.BestPossible(next, m_bestScore);
             if (!bound || (m_bestScore && bound->Score <= *m_bestScore)) continue;
             Keep(next, index, order);

@@ -4,6 +4,7 @@
 #include "game/Commands.h"
 #include "game/FrameLoop.h"
 #include "game/HeldKeys.h"
+#include "game/Rules.h"
 #include "solver/FrameSnapshot.h"
 #include "solver/HeadlessGame.h"
 #include "solver/OpenReach.h"
@@ -25,8 +26,8 @@ constexpr int StartRow = 14, StartColumn = 15;
 
 // Every plan of up to `depth` frames from a state, tried one by one on the real game. Returns
 // the best goal score among them; on the way, every state that a plan passes is checked: its
-// bound must be at least the best score of the plans through it, and its frames to the goal at
-// most theirs.
+// bound must be at least the best score of the plans through it, and its least cost to the goal
+// (the time spent before the goal frame) at most theirs.
 class Exhaustive {
 public:
     Exhaustive(Game& game, StageItems& items, const ScoreBound& bound)
@@ -35,7 +36,7 @@ public:
 
     struct Best {
         std::int64_t Score = 0;
-        int Frames = 0; // the fewest frames of any plan to the goal, the goal frame included
+        std::int64_t Cost = 0; // the least time any plan spends before its goal frame
     };
     std::optional<Best> From(const FrameSnapshot& s, int depth)
     {
@@ -47,19 +48,21 @@ public:
             const FrameResult result = RunLiveFrame(m_game);
             std::optional<Best> through;
             if (result == FrameResult::Goal) {
-                through = Best{WholeNumberOf(m_game.Ui.Score.Text), 1};
+                through = Best{WholeNumberOf(m_game.Ui.Score.Text), 0};
             } else if (result == FrameResult::Alive) {
                 const FrameSnapshot next = m_items.Save(m_game);
                 through = From(next, depth - 1);
                 if (through) {
                     Check(next, *through);
-                    ++through->Frames;
+                    through->Cost += s.TimeLeft +
+                                     std::int64_t{ItemTimeBonus} * (next.ItemCount - s.ItemCount) -
+                                     next.TimeLeft;
                 }
             }
             if (!through) continue;
             if (!best) best = through;
             best->Score = std::max(best->Score, through->Score);
-            best->Frames = std::min(best->Frames, through->Frames);
+            best->Cost = std::min(best->Cost, through->Cost);
         }
         return best;
     }
@@ -79,9 +82,10 @@ private:
                                (bound ? std::to_string(bound->Score) : std::string("none")) +
                                ", a plan scores " + std::to_string(best.Score));
         }
-        if (m_bound.FramesToGoal(s) > best.Frames) {
-            Failures.push_back(where + ": at least " + std::to_string(m_bound.FramesToGoal(s)) +
-                               " frames, a plan takes " + std::to_string(best.Frames));
+        if (m_bound.CostToGoal(s) > best.Cost) {
+            Failures.push_back(where + ": a cost of at least " +
+                               std::to_string(m_bound.CostToGoal(s)) + ", a plan costs " +
+                               std::to_string(best.Cost));
         }
     }
 
@@ -186,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(Stages, TinyStageSearch, ::testing::ValuesIn(TinyStages
                          [](const auto& param) { return param.param.Name; });
 
 // Plays a plan and checks the bounds at every state it passes: none may promise less than the
-// plan's score, or more frames than the plan still takes.
+// plan's score, or a higher cost to the goal than the plan's.
 void ExpectBoundsHoldAlong(const std::string& set, const Plan& plan, Difficulty difficulty)
 {
     HeadlessGame headless;
@@ -195,15 +199,24 @@ void ExpectBoundsHoldAlong(const std::string& set, const Plan& plan, Difficulty 
     Start(game);
     StageItems items(game);
     const ScoreBound bound(game, items, difficulty == Difficulty::Hard);
+    std::vector<FrameSnapshot> passed;
     for (std::size_t frame = 0; frame + 1 < plan.Frames.size(); ++frame) {
         ChangeHeldKeys(game, HeldKeysOf(game), plan.Frames[frame]);
         ASSERT_EQ(RunLiveFrame(game), FrameResult::Alive) << "frame " << frame + 1;
-        const FrameSnapshot s = items.Save(game);
+        passed.push_back(items.Save(game));
+    }
+    ASSERT_FALSE(passed.empty());
+    // The time the goal frame's score holds, and the items taken by then.
+    const FrameSnapshot& last = passed.back();
+    for (std::size_t frame = 0; frame < passed.size(); ++frame) {
+        const FrameSnapshot& s = passed[frame];
         const auto best = bound.BestPossible(s);
         ASSERT_TRUE(best) << "frame " << frame + 1;
         EXPECT_GE(best->Score, plan.Score) << "frame " << frame + 1;
-        const auto left = static_cast<std::int64_t>(plan.Frames.size() - frame - 1);
-        EXPECT_LE(bound.FramesToGoal(s), left) << "frame " << frame + 1;
+        const std::int64_t cost = s.TimeLeft +
+                                  std::int64_t{ItemTimeBonus} * (last.ItemCount - s.ItemCount) -
+                                  last.TimeLeft;
+        EXPECT_LE(bound.CostToGoal(s), cost) << "frame " << frame + 1;
     }
 }
 

@@ -16,7 +16,7 @@ namespace rotavex {
 // machine's speed.
 struct SearchLimits {
     std::optional<double> MaxSeconds;
-    std::int64_t MaxStates = 3'000'000; // per pass, about 50 bytes each
+    std::int64_t MaxStates = 3'000'000; // per pass, about 60 bytes each
     // Stop at the first plan found: decides quickly, without looking for a better score.
     bool FirstPlanOnly = false;
 };

@@ -35,7 +35,7 @@ def main():
         set_path = e2e.write_set(work, "Replay", [("replay.map", CELLS, TIME)])
         with open(set_path, newline="") as f:
             set_text = f.read()
-        solved = subprocess.run([solver, "--max-seconds", "5", "--out", work, set_path],
+        solved = subprocess.run([solver, "--max-states", "200000", "--out", work, set_path],
                                 capture_output=True, text=True, timeout=120)
         e2e.check(solved.returncode == 0, f"rotavex-solve failed:\n{solved.stdout}{solved.stderr}")
         plan_path = os.path.join(work, "replay-stage1-normal.plan")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measures the game logic where players feel it: one live frame, and loading and drawing a stage
 // of the largest kind (58 x 66 cells of 5 pixels), with blocks and with a background picture.
 #include "game/Commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stage solver on the bundled set: per stage, the time to the first plan, then the whole
 // search within a bound on the states kept (the same work on every machine): whether it was
 // complete, the best score, the states, the seconds, states and frames per second, and the peak

@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Benchmark of the real game window while a stage plays: processor share, frame-period error,
 // time from process start to the shown window, and peak memory. Prints a table; asserts nothing.
 // Run it under a display, e.g. xvfb-run -a bench_window; without one it uses Qt's offscreen
 // platform.
+#include "game/FrameLoop.h"
 #include "platform/AudioOutput.h"
 #include "platform/Clock.h"
 #include "platform/PrivateProfile.h"
@@ -12,7 +14,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPaintEvent>
+#include <QProcess>
 #include <QTimer>
 #include <QWindow>
 
@@ -36,22 +43,35 @@ using SteadyClock = std::chrono::steady_clock;
 
 constexpr int PlaySeconds = 5;
 
-// Forwards to the real sequencer and notes the time of every mode query: the game sends one in
-// each live frame, so their spacing is the frame period the player gets.
-class FrameTimingMusic final : public MusicDevice {
+// Notes the time of every frame of the loop, and the pixels the client repaints meanwhile.
+class FrameTiming final : public FrameObserver, public QObject {
 public:
-    explicit FrameTimingMusic(MusicDevice& device) : m_device(device) {}
-    std::uint32_t SendString(std::string_view command, char* reply,
-                             std::uint32_t replyLength) override
+    void AfterFrame(Game&, FrameResult) override { Frames.push_back(SteadyClock::now()); }
+    bool eventFilter(QObject*, QEvent* event) override
     {
-        if (command.starts_with("status")) Frames.push_back(SteadyClock::now());
-        return m_device.SendString(command, reply, replyLength);
+        if (event->type() == QEvent::Paint) {
+            for (const QRect& rect : static_cast<QPaintEvent*>(event)->region())
+                Pixels += static_cast<long long>(rect.width()) * rect.height();
+        }
+        return false;
     }
     std::vector<SteadyClock::time_point> Frames;
-
-private:
-    MusicDevice& m_device;
+    long long Pixels = 0;
 };
+
+// Voluntary context switches of every thread of this process so far: each is a sleep that
+// ended, so their rate is the rate of wake-ups.
+long long WakeUps()
+{
+    long long total = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("voluntary_ctxt_switches:")) total += std::stoll(line.substr(24));
+        }
+    }
+    return total;
+}
 
 double CpuSeconds()
 {
@@ -105,31 +125,41 @@ std::string WriteSpinSet(const std::filesystem::path& dir)
 
 struct RateResult {
     const char* Name;
-    int Fps;
-    double CpuShare;      // of one core
+    double CpuShare; // of one core
+    double WakeUpsPerSecond;
     double MedianErrorMs; // |frame period - 1000 / fps|
     double P99ErrorMs;
+    double MeanPeriodMs;
+    double PixelsPerFrame;
     std::size_t Frames;
 };
 
-RateResult Measure(GameScreen& screen, FrameTimingMusic& music, const char* name, int fps)
+RateResult Measure(GameScreen& screen, FrameTiming& timing, const char* name, int fps)
 {
     const auto action = [&](const char* actionName) {
         return screen.findChild<QAction*>(QString::fromLatin1(actionName));
     };
     action(fps == 30 ? "mnuFPS30" : "mnuFPS10")->trigger();
-    music.Frames.clear();
+    timing.Frames.clear();
     double cpuStart = 0;
     double cpuEnd = 0;
+    long long wakeUpsStart = 0;
+    long long wakeUpsEnd = 0;
+    long long pixelsStart = 0;
+    long long pixelsEnd = 0;
     QElapsedTimer wall;
     // Measured inside the running loop, between frames, once the first second has passed.
     QTimer::singleShot(1000, &screen, [&] {
         cpuStart = CpuSeconds();
+        wakeUpsStart = WakeUps();
+        pixelsStart = timing.Pixels;
         wall.start();
-        music.Frames.clear();
+        timing.Frames.clear();
     });
     QTimer::singleShot(1000 + PlaySeconds * 1000, &screen, [&] {
         cpuEnd = CpuSeconds();
+        wakeUpsEnd = WakeUps();
+        pixelsEnd = timing.Pixels;
         action("mnuPause")->trigger();
     });
     // The first rate starts the stage; the next resumes it, which takes the new period.
@@ -141,19 +171,85 @@ RateResult Measure(GameScreen& screen, FrameTimingMusic& music, const char* name
     std::vector<double> errors;
     const double period = 1000.0 / fps;
     const double target = std::floor(period); // the loop paces to whole milliseconds
-    for (std::size_t i = 1; i < music.Frames.size(); ++i) {
+    const std::vector<SteadyClock::time_point>& frames = timing.Frames;
+    for (std::size_t i = 1; i < frames.size(); ++i) {
         const double ms =
-            std::chrono::duration<double, std::milli>(music.Frames[i] - music.Frames[i - 1])
-                .count();
+            std::chrono::duration<double, std::milli>(frames[i] - frames[i - 1]).count();
         errors.push_back(std::abs(ms - target));
     }
+    const double meanPeriod =
+        frames.size() < 2
+            ? std::nan("")
+            : std::chrono::duration<double, std::milli>(frames.back() - frames.front()).count() /
+                  static_cast<double>(frames.size() - 1);
     std::sort(errors.begin(), errors.end());
     const auto at = [&](double q) {
         return errors.empty()
                    ? std::nan("")
                    : errors[static_cast<std::size_t>(q * static_cast<double>(errors.size() - 1))];
     };
-    return {name, fps, (cpuEnd - cpuStart) / wallSeconds, at(0.5), at(0.99), music.Frames.size()};
+    const double frameCount = std::max<double>(1, static_cast<double>(frames.size()));
+    return {name,
+            (cpuEnd - cpuStart) / wallSeconds,
+            static_cast<double>(wakeUpsEnd - wakeUpsStart) / wallSeconds,
+            at(0.5),
+            at(0.99),
+            meanPeriod,
+            static_cast<double>(pixelsEnd - pixelsStart) / frameCount,
+            frames.size()};
+}
+
+// The processor share and wake-ups of a few seconds in which nothing plays.
+RateResult MeasureIdle(const char* name)
+{
+    QElapsedTimer wall;
+    wall.start();
+    const double cpuStart = CpuSeconds();
+    const long long wakeUpsStart = WakeUps();
+    QEventLoop loop;
+    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double seconds = static_cast<double>(wall.elapsed()) / 1000.0;
+    return {name,
+            (CpuSeconds() - cpuStart) / seconds,
+            static_cast<double>(WakeUps() - wakeUpsStart) / seconds,
+            std::nan(""),
+            std::nan(""),
+            std::nan(""),
+            std::nan(""),
+            0};
+}
+
+// A bare Qt main window with three menus, shown: what any Qt program of this kind costs to
+// start. Run as a second process with --bare; prints the milliseconds from its start.
+int RunBareWindow(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QMainWindow window;
+    for (const char* menu : {"&File", "&Options", "&Help"})
+        window.menuBar()->addMenu(QString::fromLatin1(menu))->addAction(QStringLiteral("Entry"));
+    window.setCentralWidget(new QWidget);
+    window.centralWidget()->setFixedSize(434, 289);
+    window.show();
+    while (!window.windowHandle()->isExposed())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::printf("%.1f\n", SecondsSinceProcessStart() * 1000);
+    return 0;
+}
+
+// The bare window's start-up in milliseconds, the median of three runs of this program.
+double BareWindowStartUpMs()
+{
+    const QString program = QCoreApplication::applicationFilePath();
+    std::vector<double> runs;
+    for (int i = 0; i < 3; ++i) {
+        QProcess bare;
+        bare.start(program, {QStringLiteral("--bare")});
+        if (!bare.waitForFinished(30000)) return std::nan("");
+        runs.push_back(bare.readAllStandardOutput().trimmed().toDouble());
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs[1];
 }
 
 } // namespace
@@ -162,6 +258,7 @@ int main(int argc, char* argv[])
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc > 1 && std::string(argv[1]) == "--bare") return RunBareWindow(argc, argv);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -172,44 +269,64 @@ int main(int argc, char* argv[])
     SystemClock clock;
     AudioOutput audio;
     SequencerDevice sequencer(audio);
-    FrameTimingMusic music(sequencer);
     WavEffectPlayer effects(audio);
     DiskProfileFiles profiles;
-    GameScreen screen({clock, music, effects, profiles});
+    GameScreen screen({clock, sequencer, effects, profiles});
+    FrameTiming timing;
+    screen.GameState().Observer = &timing;
+    screen.centralWidget()->installEventFilter(&timing);
     screen.RunStartUp(ROTAVEX_PROGRAM_DIR);
     screen.show();
     while (!screen.windowHandle()->isExposed())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const double startUpSeconds = SecondsSinceProcessStart();
+    const double bareStartUpMs = BareWindowStartUpMs();
 
+    const RateResult noSet = MeasureIdle("idle, no set");
     screen.LoadStageSetFromCommandLine(WriteSpinSet(dir));
-    const RateResult withMusic10 = Measure(screen, music, "10 fps", 10);
-    const RateResult withMusic30 = Measure(screen, music, "30 fps", 30);
-    // Paused now. Without music nothing is synthesised, which shows the cost of the window and
-    // the game alone; the frames are not timed then, since the mode query is not sent.
+    const RateResult ready = MeasureIdle("idle, ready");
+    const RateResult withMusic10 = Measure(screen, timing, "10 fps", 10);
+    const RateResult withMusic30 = Measure(screen, timing, "30 fps", 30);
+    const RateResult paused = MeasureIdle("idle, paused");
+    // Without music nothing is synthesised, which shows the cost of the window and the game
+    // alone; in keyboard mode nothing warps the cursor either.
     screen.findChild<QAction*>(QStringLiteral("mnuBGM"))->trigger();
-    const RateResult silent10 = Measure(screen, music, "10 fps, no BGM", 10);
-    const RateResult results[] = {withMusic10, withMusic30, silent10};
+    screen.findChild<QAction*>(QStringLiteral("mnuKeyboard"))->trigger();
+    const RateResult silent10 = Measure(screen, timing, "10fps keys, no BGM", 10);
+    const RateResult results[] = {withMusic10, withMusic30, silent10, noSet, ready, paused};
 
     std::printf("Rotavex window benchmark (platform %s, %d s of play per rate)\n",
                 qPrintable(QGuiApplication::platformName()), PlaySeconds);
     std::printf("%-34s", "");
     for (const RateResult& r : results)
-        std::printf(" %15s", r.Name);
-    std::printf("\n%-34s", "processor share of one core (%)");
-    for (const RateResult& r : results)
-        std::printf(" %15.2f", r.CpuShare * 100);
-    std::printf("\n%-34s", "frame-period error, median (ms)");
-    for (const RateResult& r : results)
-        std::printf(" %15.2f", r.MedianErrorMs);
-    std::printf("\n%-34s", "frame-period error, 99th pct (ms)");
-    for (const RateResult& r : results)
-        std::printf(" %15.2f", r.P99ErrorMs);
-    std::printf("\n%-34s", "frames measured");
-    for (const RateResult& r : results)
-        std::printf(" %15zu", r.Frames);
+        std::printf(" %18s", r.Name);
+    const auto row = [&](const char* label, auto value, const char* format) {
+        std::printf("\n%-34s", label);
+        for (const RateResult& r : results)
+            std::printf(format, value(r));
+    };
+    row(
+        "processor share of one core (%)", [](const RateResult& r) { return r.CpuShare * 100; },
+        " %18.2f");
+    row(
+        "wake-ups per second", [](const RateResult& r) { return r.WakeUpsPerSecond; }, " %18.1f");
+    row(
+        "frame-period error, median (ms)", [](const RateResult& r) { return r.MedianErrorMs; },
+        " %18.2f");
+    row(
+        "frame-period error, 99th pct (ms)", [](const RateResult& r) { return r.P99ErrorMs; },
+        " %18.2f");
+    row(
+        "mean frame period (ms)", [](const RateResult& r) { return r.MeanPeriodMs; }, " %18.2f");
+    row(
+        "pixels repainted per frame", [](const RateResult& r) { return r.PixelsPerFrame; },
+        " %18.0f");
+    row(
+        "frames measured", [](const RateResult& r) { return r.Frames; }, " %18zu");
     std::printf("\n");
     std::printf("%-34s %10.0f\n", "process start to shown window (ms)", startUpSeconds * 1000);
+    std::printf("%-34s %10.0f\n", "the same for a bare Qt window (ms)", bareStartUpMs);
+    std::printf("%-34s %10.2f\n", "ratio", startUpSeconds * 1000 / bareStartUpMs);
     std::printf("%-34s %10ld\n", "peak memory (KiB)", PeakMemoryKiB());
 
     screen.close();

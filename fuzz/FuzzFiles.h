@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files the fuzz targets write: one temporary folder per run, removed with its files at exit.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loads and draws stage 1 of a stage set made from arbitrary bytes. The first byte's low bits
 // choose the difficulty; of the bytes after it, those before the first NUL are the set file and
 // those after it the map file "m.txt" beside it. Whatever the bytes, a stage is either loaded in

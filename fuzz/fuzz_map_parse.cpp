@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Parses arbitrary bytes as a map file for both cell sizes and checks what the grid may hold.
 #include "stages/MapFile.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads arbitrary bytes as a Standard MIDI File. A song that is accepted must be one the
 // sequencer can play: events in time order, none after the end, channel messages only.
 #include "platform/MidiFile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Parses arbitrary bytes as a music device command. A command that is accepted must come out
 // whole: a lower-case alias without blanks, and for open a file name without blanks.
 #include "platform/MusicCommand.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads keys from arbitrary profile-file bytes. The names asked for come from the bytes
 // themselves (bracketed texts and texts before "="), so that keys are found as well as missed.
 #include "FuzzFiles.h"

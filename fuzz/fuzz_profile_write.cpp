@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a key into arbitrary profile-file bytes. Input: section NUL key NUL value NUL file bytes.
 // A refused write must leave the file as it was; a successful one must read back as the value,
 // keep every other key's value and change bytes inside one line only (or only add lines).

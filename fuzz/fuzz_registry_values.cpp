@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads a registry values file from arbitrary bytes. Whatever parses must come back unchanged
 // when it is written out and read again, so that rewriting a key never alters its other values.
 #include "platform/Registry.h"

@@ -1,13 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rotavex: starts the application and shows the game window.
 #include "game/Plan.h"
 #include "game/PlanPlayer.h"
 #include "platform/AudioOutput.h"
 #include "platform/Clock.h"
 #include "platform/PrivateProfile.h"
+#include "platform/SdlController.h"
 #include "platform/SequencerDevice.h"
 #include "platform/WavEffectPlayer.h"
 #include "support/UpdateCheckerRegistration.h"
 #include "ui/CommandLine.h"
+#include "ui/ControllerInput.h"
 #include "ui/GameScreen.h"
 #include "ui/Preferences.h"
 #include "ui/Replay.h"
@@ -86,12 +89,18 @@ int main(int argc, char* argv[])
     }
 
     rotavex::SystemClock clock;
+    // Game controllers, read only while one is connected. SDL starts its subsystems one at a
+    // time: the controllers' before the audio output opens its device on a thread of its own.
+    rotavex::SdlController controllers;
     // The output outlives the music device and the effect player that use it.
     rotavex::AudioOutput audio;
     rotavex::SequencerDevice music(audio);
     rotavex::WavEffectPlayer effects(audio);
     rotavex::DiskProfileFiles profiles;
     rotavex::GameScreen screen({clock, music, effects, profiles});
+    // The remembered language, or --lang's for this run alone; the window shows it from the
+    // start.
+    screen.UseLanguage(rotavex::LanguageOfThisRun(line.Language), false);
 
     // The start-up sequence: the registration first, then centring and the game's own start-up.
     const QString executable = QCoreApplication::applicationFilePath();
@@ -105,6 +114,12 @@ int main(int argc, char* argv[])
         screen.SetFullScreen(true);
     else
         screen.show();
+
+    // The controllers' input goes before the window, which it calls.
+    rotavex::ControllerInput controllerInput(
+        controllers, [&screen](const rotavex::ControllerInput::GameCall& call) {
+            screen.CallGameFunction(call);
+        });
 
     if (!stageSet.empty()) {
         // Once the window is up, as if the set had been chosen in the open dialog.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the suites inside an offscreen Qt application, so that image loading and drawing work as
 // they do in the game.
 #include <QGuiApplication>

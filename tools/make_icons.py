@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the icon into assets/icons/: the window's 32 x 32 and 16 x 16 in 16 colours, and for
 desktops a scalable SVG and smooth 48, 64, 128 and 256 pixel PNGs.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the side panel's background picture into assets/pictures/side-panel.png.
 
 104 x 289 pixels of silver RGB(192, 192, 192) speckled with white RGB(255, 255, 255), about one

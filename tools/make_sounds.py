@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Composes the game's music and effects and writes them into assets/sounds/.
 
 Stage tunes Bgm1.mid to Bgm6.mid: 32 bars each (sections A A B A), one chord a bar, looping on

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the background pictures of a stage set from the stages' own maps.
 
 Usage: tools/make_stage_pictures.py [SET.sts]   (default: assets/stages/rotavex.sts)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """PNG files written with the standard library alone, for the asset generators."""
 import struct
 import zlib

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts Rotavex from a desktop or a shell. The bundled stage set lies in the read-only program
 # folder, where the game could not write its high scores; so when no stage set is given, the
 # player's own copy in $XDG_DATA_HOME/rotavex (~/.local/share/rotavex) is played, made from the

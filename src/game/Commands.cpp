@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/Commands.h"
 
 #include "game/Game.h"
@@ -10,11 +11,19 @@
 #include "support/TextDecoding.h"
 #include "support/TextHelpers.h"
 
+#include <QCoreApplication>
+
 #include <filesystem>
 
 namespace rotavex {
 
 namespace {
+
+// The translation of a text of the open dialog (UTF-8), the text itself without one.
+std::string Translate(const char* source)
+{
+    return QCoreApplication::translate("Commands", source).toStdString();
+}
 
 // Why the stage set at path cannot be used, or nothing when its header is sound. Also gives
 // the stage count read from it.
@@ -95,11 +104,14 @@ void Abort(Game& game)
 
 void LoadStageData(Game& game)
 {
-    const std::string filter = std::string("ステージセット(*.sts)") + '\0' + "*.sts" + '\0' +
-                               "すべてのファイル(*.*)" + '\0' + "*.*";
+    // In the language installed now; the patterns are no text to translate.
+    const std::string filter =
+        Translate(QT_TRANSLATE_NOOP("Commands", "ステージセット(*.sts)")) + '\0' + "*.sts" + '\0' +
+        Translate(QT_TRANSLATE_NOOP("Commands", "すべてのファイル(*.*)")) + '\0' + "*.*";
     std::error_code ignored;
-    const std::string path = game.Ports.Dialog.Show(
-        "ステージセットを開く", filter, std::filesystem::current_path(ignored).string());
+    const std::string path =
+        game.Ports.Dialog.Show(Translate(QT_TRANSLATE_NOOP("Commands", "ステージセットを開く")),
+                               filter, std::filesystem::current_path(ignored).string());
     if (path.empty()) return;
     LoadStageSet(game, path);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window shows: caption, panel fields, menu flags, arm lines and the loop timer.
 // The game writes these; the window only presents them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The devices the game drives: the millisecond clock, the music device, the effect player and
 // the profile (INI) files. The game owns these interfaces; src/platform implements them on the
 // real system, and tests and the solver stand in for them.
@@ -17,6 +18,13 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual std::uint32_t Now() = 0;
+    // Sleeps, handling nothing, until the tick begins, more precisely than a timer of the event
+    // loop wakes: the fine end of a frame's wait. False, at once, for a clock that cannot.
+    virtual bool SleepUntil(std::uint32_t tick)
+    {
+        (void)tick;
+        return false;
+    }
 };
 
 // True when tick a comes before tick b. Correct across the wrap as long as the two lie less

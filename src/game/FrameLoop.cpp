@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/FrameLoop.h"
 
 #include "game/Game.h"
@@ -133,7 +134,11 @@ FrameResult RunDeadFrame(Game& game, FrameLoopRun& run)
         QPainter painter(&game.Surface);
         painter.setPen(QPen(QColor(grey, grey, grey), 1));
         painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(QPoint(game.Play.TipX, game.Play.TipY), 3 * k, 3 * k);
+        const QPoint tip(game.Play.TipX, game.Play.TipY);
+        painter.drawEllipse(tip, 3 * k, 3 * k);
+        const int reach = 3 * k + 1; // the radius and the pen
+        game.SurfaceChanged |=
+            QRect(tip - QPoint(reach, reach), QSize(2 * reach + 1, 2 * reach + 1));
     }
     if (k < DeathCircles) return FrameResult::Dying;
     run.DeathStep = 0;

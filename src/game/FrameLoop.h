@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame loop: it runs inside one event of the loop timer, frame after frame, until StopLoop.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game object: every record of the running game and the ports to the world outside.
 #pragma once
 
@@ -5,10 +6,12 @@
 #include "game/Devices.h"
 #include "game/PlayState.h"
 #include "game/Ports.h"
+#include "platform/Files.h"
 #include "sound/SoundOperations.h"
 #include "stages/StageSettings.h"
 
 #include <QImage>
+#include <QRect>
 
 #include <string>
 
@@ -20,6 +23,12 @@ inline constexpr int ClientHeight = 289;
 // The side panel at the left of the client area.
 inline constexpr int SidePanelWidth = 104;
 inline constexpr int SidePanelHeight = 289;
+
+struct BackgroundPicture {
+    std::string Path;
+    FileStamp Stamp;
+    QImage Picture;
+};
 
 struct GamePorts {
     MessageBoxes& Messages;
@@ -47,6 +56,8 @@ struct Game {
     // The persistent drawing surface under the arm lines: the client area, black, with the
     // side-panel picture at its left.
     QImage Surface;
+    // The part of Surface drawn on since the window last showed it, which is all it repaints.
+    QRect SurfaceChanged;
     // Pixel (v, 0) holds the block colour of cell value v.
     QImage Palette;
     // The side panel's background picture, 104 x 289.
@@ -64,6 +75,8 @@ struct Game {
 
     // The background picture whose failure to load was last reported, so it is reported once.
     std::string ReportedBadBackground;
+    // The background picture last decoded, kept while its file stays the same version.
+    BackgroundPicture Background;
 };
 
 } // namespace rotavex

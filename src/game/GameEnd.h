@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two ways a game ends: the tip reaches a goal cell, or the death animation is over.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keys a player holds in a frame, as a set: how plans write them, and how a change from one
 // frame's keys to the next reaches the game's key handlers.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A plan: the keys held in each live frame of one stage, from Start to the goal.
 #pragma once
 

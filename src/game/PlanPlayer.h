@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Playing a plan's keys in a running game: headless to check the plan, or in the window to
 // watch it.
 #pragma once

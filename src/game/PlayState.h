@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game in progress: the arm, its pivot and tip, and the held input.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's key and mouse handlers and what held input does in each live frame.
 #pragma once
 

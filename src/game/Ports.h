@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window-side facilities the game reaches through small interfaces, so that tests can
 // stand in for them, and the observer that the frame loop tells about every frame.
 #pragma once

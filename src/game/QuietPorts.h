@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ports for a game that runs without a window or sound: the stage solver, the benchmarks and
 // fuzzing play on these. Boxes are answered at once and their texts kept; no window event ever
 // comes and nothing waits; the clock stands still; the cursor and the dialog do nothing; music

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The numbers that make the rules of play. The game plays by them, and the stage solver derives
 // its bounds from them, so that a changed rule cannot leave a solver verdict silently wrong.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Menu flags shared by the commands and by the two ways a game ends.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the program does once when its window is created, before the window is shown.
 #pragma once
 

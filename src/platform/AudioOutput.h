@@ -1,43 +1,138 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one audio output device, shared by the music and the sound effects.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
 
 namespace rotavex {
+
+// How the output's samples are laid out: interleaved stereo at rate frames a second, 16-bit
+// signed or 32-bit float in the machine's byte order.
+struct AudioFormat {
+    int rate = 44100;
+    bool floatSamples = false;
+
+    int BytesPerFrame() const { return floatSamples ? 8 : 4; }
+};
 
 // Renders music into the output. Called on the audio thread, never on the window's thread.
 class MusicSource {
 public:
     virtual ~MusicSource() = default;
-    // Fills frameCount frames of interleaved 16-bit stereo at AudioOutput::SampleRate.
-    virtual void RenderMusic(std::int16_t* frames, int frameCount) = 0;
+    // Writes frameCount frames in format over frames. Returns whether the music still sounds
+    // after them (a tune plays or notes ring on); false lets the output sleep until woken.
+    virtual bool RenderMusic(void* frames, int frameCount, const AudioFormat& format) = 0;
 };
 
-// Opens the default SDL audio device through SDL_mixer in its constructor and closes it in its
-// destructor. When no device can be opened (no sound hardware, no sound server) the output stays
-// silent: music and effects are accepted and nothing sounds. Construct it before, and destroy it
-// after, the music device and the effect player that use it.
+// A sound ready to play: samples in the output's format.
+struct EffectSound {
+    std::vector<std::uint8_t> bytes;
+};
+// Makes the sound of one effect for the output's format; may return null.
+using EffectLoader = std::function<std::shared_ptr<const EffectSound>(const AudioFormat&)>;
+
+// Opens the default SDL audio device through SDL_mixer, on a thread of its own so that the window
+// never waits for the sound server, and closes it in its destructor. It asks for the device's own
+// rate and for stereo 16-bit or float, whichever the device uses, so that SDL converts nothing.
+// When no device can be opened (no sound hardware, no sound server) the output stays silent:
+// music and effects are accepted and nothing sounds. Construct it before, and destroy it after,
+// the music device and the effect player that use it.
+//
+// The output mixes the music and one effect itself. When neither sounds, its audio thread sleeps
+// inside the mixing callback until the next music or effect wakes it, so a quiet game costs no
+// wake-ups at all; a wake-up mixes the new sound into the very buffer being written. While it
+// sleeps the thread holds SDL's device lock: code that calls an SDL_mixer function that locks the
+// device (Mix_FreeChunk, Mix_PlayChannel, Mix_SetPostMix...) holds a StayAwake around the call.
 class AudioOutput {
 public:
+    // Asked for when the device does not tell a rate of its own.
     static constexpr int SampleRate = 44100;
     static constexpr int Channels = 2;
-    // Frames per mixing buffer: about 23 ms, short enough that an effect sounds at once and long
-    // enough that a busy desktop does not starve the device.
+    // Frames per mixing buffer: about 23 ms at 44.1 kHz, short enough that an effect sounds at
+    // once and long enough that a busy desktop does not starve the device.
     static constexpr int BufferFrames = 1024;
 
-    AudioOutput();
+    // beforeOpen, when given, runs on the opening thread before the device is opened; tests hold
+    // the open back with it.
+    explicit AudioOutput(std::function<void()> beforeOpen = {});
     ~AudioOutput();
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
 
-    bool IsOpen() const { return m_open; }
+    // Waits for the open to finish; true when a device is open.
+    bool IsOpen() const;
+    // Without waiting: whether the open has finished, either way.
+    bool OpenFinished() const;
+    // Waits for the open to finish; the format of the open device, or nothing without one.
+    std::optional<AudioFormat> WaitForFormat() const;
 
     // Makes source the music of the output (nullptr: none). One source at a time. Returns once
     // the audio thread has stopped using the previous source, so that may then be destroyed.
     void SetMusicSource(MusicSource* source);
+    // Wakes the audio thread for music that has started to play; never blocks on the device.
+    void Wake();
+
+    // Plays the sound load makes, ending the effect still sounding. Loaded at once when the device
+    // is open, or when it opens if the open has not finished yet. False without a device, or when
+    // load gives no sound.
+    bool PlayEffect(EffectLoader load);
+    // Waits until the last effect played has ended (or the output closes).
+    void WaitForEffectToEnd();
+    void StopEffect();
+
+    // Whether the audio thread sleeps, nothing sounding.
+    bool IsAsleep() const;
+
+    // Keeps the audio thread running, writing silence when nothing sounds, while it lives.
+    class StayAwake {
+    public:
+        explicit StayAwake(AudioOutput& output);
+        ~StayAwake();
+        StayAwake(const StayAwake&) = delete;
+        StayAwake& operator=(const StayAwake&) = delete;
+
+    private:
+        AudioOutput& m_output;
+    };
+
+    // Sees every buffer as it goes to the device, on the audio thread (for measurements).
+    using Tap = void (*)(void* context, const std::uint8_t* bytes, int byteCount);
+    void SetTap(Tap tap, void* context);
 
 private:
-    bool m_open = false;
+    enum class State { Opening, Open, Failed };
+
+    static void Mix(void* output, std::uint8_t* stream, int byteCount);
+    void MixBuffer(std::uint8_t* stream, int byteCount);
+    void OpenDevice(const std::function<void()>& beforeOpen);
+    void StartEffect(std::shared_ptr<const EffectSound> sound);
+
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed; // the state, the open, an effect's end
+    std::condition_variable m_wake;            // wakes the sleeping audio thread
+    State m_state = State::Opening;
+    AudioFormat m_format;
+    bool m_closing = false;
+    bool m_wakeRequested = false;
+    bool m_quiet = false; // nothing sounded at the end of the last buffer
+    bool m_asleep = false;
+    int m_holds = 0;
+    MusicSource* m_source = nullptr;
+    EffectLoader m_pendingEffect; // asked for while the device was opening
+    std::shared_ptr<const EffectSound> m_effect;
+    std::size_t m_effectAt = 0;       // bytes of m_effect already mixed
+    std::uint64_t m_effectSerial = 0; // of the last effect started
+    std::uint64_t m_effectEnded = 0;  // serial of the last effect that played to its end
+    Tap m_tap = nullptr;
+    void* m_tapContext = nullptr;
+    std::thread m_opener;
 };
 
 } // namespace rotavex

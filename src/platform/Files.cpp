@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Files.h"
 
 #include <cerrno>
@@ -308,6 +309,17 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes,
         return Fail(failureReason, "cannot replace the file", error);
     }
     return true;
+}
+
+std::optional<FileStamp> StampOf(const std::string& path)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return std::nullopt;
+    return FileStamp{static_cast<std::uint64_t>(info.st_dev),
+                     static_cast<std::uint64_t>(info.st_ino),
+                     static_cast<std::int64_t>(info.st_size),
+                     static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
+                         static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
 }
 
 } // namespace rotavex

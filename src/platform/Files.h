@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading whole files, replacing a file's contents so that it is never left half written, and the
 // lock that keeps the writers of a file apart.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +22,17 @@ enum class FileRead {
 // "Permission denied", ...).
 FileRead ReadWholeFile(const std::string& path, std::string& bytes,
                        std::string* failureReason = nullptr);
+
+// What tells one version of a file from another without reading it: where it lies, its size and
+// when it was last changed, to the nanosecond.
+struct FileStamp {
+    std::uint64_t Device = 0, Inode = 0;
+    std::int64_t Size = 0;
+    std::int64_t ModifiedNs = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+// The stamp of the file at path (a link is followed), or nothing when there is none.
+std::optional<FileStamp> StampOf(const std::string& path);
 
 // What a FileLock got.
 enum class LockState {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Standard MIDI Files, read into one time-ordered list of channel messages.
 #pragma once
 

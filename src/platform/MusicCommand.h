@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command texts of the music device, taken apart into what they ask for.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A per-user registry of keys holding typed values, kept in plain files.
 //
 // The store of HKEY_CURRENT_USER is the directory

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/SequencerDevice.h"
 
 #include <fluidsynth.h>
@@ -13,12 +14,18 @@ namespace rotavex {
 
 namespace {
 
-// General MIDI SoundFonts of the standard Debian packages: the large one when installed, else
-// the small one the game depends on.
-constexpr std::array<const char*, 2> SoundFontPaths = {
-    "/usr/share/sounds/sf2/FluidR3_GM.sf2",
-    "/usr/share/sounds/sf2/TimGM6mb.sf2",
+// General MIDI SoundFonts of the standard Debian packages: the small one the game depends on,
+// else the large one. FluidR3 (141 MB of samples) would take the game past 200 MB when loaded
+// whole, so only the samples of the instruments in use are read from it ("dynamic sample
+// loading"); TimGM6mb is read whole, so that no instrument change ever reads the disk.
+struct SoundFontFile {
+    const char* path;
+    bool loadSamplesInUse;
 };
+constexpr std::array<SoundFontFile, 2> SoundFontFiles = {{
+    {"/usr/share/sounds/sf2/TimGM6mb.sf2", false},
+    {"/usr/share/sounds/sf2/FluidR3_GM.sf2", true},
+}};
 // Synthesiser output level: leaves headroom for a full arrangement plus the effects on top.
 constexpr double MusicGain = 0.5;
 constexpr int MidiChannels = 16;
@@ -29,11 +36,6 @@ constexpr int VolumeController = 7;
 constexpr int PanController = 10;
 constexpr int DefaultVolume = 100;
 constexpr int CentrePan = 64;
-
-std::int64_t FrameOf(std::int64_t timeUs)
-{
-    return timeUs * AudioOutput::SampleRate / 1'000'000;
-}
 
 void SendEvent(fluid_synth_t* synth, const MidiEvent& e)
 {
@@ -95,15 +97,17 @@ MusicError ReadFile(const std::string& name, std::string& bytes)
 class SequencerDevice::Synth {
 public:
     // Null when no SoundFont could be loaded.
-    static std::unique_ptr<Synth> Load()
+    static std::unique_ptr<Synth> Load(int rate)
     {
-        auto synth = std::unique_ptr<Synth>(new Synth());
-        if (!synth->m_synth) return nullptr;
         std::error_code error;
-        for (const char* path : SoundFontPaths) {
-            if (std::filesystem::exists(path, error) &&
-                fluid_synth_sfload(synth->m_synth, path, 1) != FLUID_FAILED)
+        for (const SoundFontFile& file : SoundFontFiles) {
+            if (!std::filesystem::exists(file.path, error)) continue;
+            auto synth = std::unique_ptr<Synth>(new Synth(rate, file.loadSamplesInUse));
+            if (synth->m_synth &&
+                fluid_synth_sfload(synth->m_synth, file.path, 1) != FLUID_FAILED) {
+                synth->m_path = file.path;
                 return synth;
+            }
         }
         return nullptr;
     }
@@ -116,14 +120,16 @@ public:
     Synth& operator=(const Synth&) = delete;
 
     fluid_synth_t* Get() const { return m_synth; }
+    const std::string& Path() const { return m_path; }
 
 private:
-    Synth()
+    Synth(int rate, bool loadSamplesInUse)
     {
         m_settings = new_fluid_settings();
         if (!m_settings) return;
-        fluid_settings_setnum(m_settings, "synth.sample-rate", AudioOutput::SampleRate);
+        fluid_settings_setnum(m_settings, "synth.sample-rate", rate);
         fluid_settings_setnum(m_settings, "synth.gain", MusicGain);
+        fluid_settings_setint(m_settings, "synth.dynamic-sample-loading", loadSamplesInUse ? 1 : 0);
         // Every call into the synthesiser is made with the device's mutex held.
         fluid_settings_setint(m_settings, "synth.threadsafe-api", 0);
         m_synth = new_fluid_synth(m_settings);
@@ -131,15 +137,12 @@ private:
 
     fluid_settings_t* m_settings = nullptr;
     fluid_synth_t* m_synth = nullptr;
+    std::string m_path;
 };
 
 SequencerDevice::SequencerDevice(AudioOutput& output)
     : m_output(output), m_clockStart(std::chrono::steady_clock::now())
 {
-    if (!m_output.IsOpen()) {
-        m_loadFinished = true;
-        return;
-    }
     // FluidSynth's notices would go to the terminal; only its errors are kept.
     fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
     fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
@@ -162,9 +165,18 @@ bool SequencerDevice::WaitForSoundFont(std::chrono::milliseconds timeout)
     return m_synth != nullptr;
 }
 
+std::string SequencerDevice::SoundFontPath()
+{
+    std::lock_guard lock(m_mutex);
+    return m_synth ? m_synth->Path() : std::string();
+}
+
 void SequencerDevice::LoadSoundFont()
 {
-    std::unique_ptr<Synth> synth = Synth::Load();
+    // The synthesiser renders at the device's rate: known once it is open. Without a device
+    // nothing is loaded.
+    const std::optional<AudioFormat> format = m_output.WaitForFormat();
+    std::unique_ptr<Synth> synth = format ? Synth::Load(format->rate) : nullptr;
     std::lock_guard lock(m_mutex);
     m_synth = std::move(synth);
     for (auto& entry : m_sequencers)
@@ -182,7 +194,7 @@ std::uint32_t SequencerDevice::SendString(std::string_view text, char* reply,
     if (error == MusicError::None && command.verb == MusicVerb::Open) {
         error = Open(command);
     } else if (error == MusicError::None) {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         AdvanceByClock();
         const auto found = m_sequencers.find(command.alias);
         if (found == m_sequencers.end()) {
@@ -203,6 +215,10 @@ std::uint32_t SequencerDevice::SendString(std::string_view text, char* reply,
             case MusicVerb::Open: break;
             }
         }
+        // The output may sleep: a tune that starts wakes it, once the mutex is free for the
+        // audio thread.
+        lock.unlock();
+        if (command.verb == MusicVerb::Play && error == MusicError::None) m_output.Wake();
     }
     if (error != MusicError::None) return static_cast<std::uint32_t>(error);
     WriteReply(answer, reply, replyLength);
@@ -237,12 +253,12 @@ MusicError SequencerDevice::Play(Sequencer& sequencer, const MusicCommand& comma
         // A jump while playing cuts the notes that sound; after a stop or at the end they are
         // already cut or released, and a loop restart lets the last release ring on.
         if (sequencer.playing) SilenceChannels(sequencer);
-        const std::int64_t target = std::int64_t{*command.fromMs} * AudioOutput::SampleRate / 1000;
+        const std::int64_t target = std::int64_t{*command.fromMs} * m_rate / 1000;
         const auto& events = sequencer.song.events;
         sequencer.positionFrames = target;
         sequencer.nextEvent =
             static_cast<std::size_t>(std::partition_point(events.begin(), events.end(),
-                                                          [target](const MidiEvent& e) {
+                                                          [this, target](const MidiEvent& e) {
                                                               return FrameOf(e.timeUs) < target;
                                                           }) -
                                      events.begin());
@@ -258,23 +274,42 @@ std::string SequencerDevice::Status(const Sequencer& sequencer, StatusItem item)
 {
     switch (item) {
     case StatusItem::Mode: return sequencer.playing ? "playing" : "stopped";
-    case StatusItem::Position:
-        return std::to_string(sequencer.positionFrames * 1000 / AudioOutput::SampleRate);
+    case StatusItem::Position: return std::to_string(sequencer.positionFrames * 1000 / m_rate);
     case StatusItem::Length: return std::to_string(sequencer.song.lengthUs / 1000);
     }
     return {};
 }
 
-void SequencerDevice::RenderMusic(std::int16_t* frames, int frameCount)
+std::int64_t SequencerDevice::FrameOf(std::int64_t timeUs) const
 {
-    std::fill(frames, frames + std::size_t(frameCount) * AudioOutput::Channels, std::int16_t{0});
+    return timeUs * m_rate / 1'000'000;
+}
+
+bool SequencerDevice::RenderMusic(void* frames, int frameCount, const AudioFormat& format)
+{
+    std::memset(frames, 0, std::size_t(frameCount) * std::size_t(format.BytesPerFrame()));
     std::lock_guard lock(m_mutex);
+    if (!m_followsDevice) FollowTheDevice(format);
     Advance(frames, frameCount);
+    const bool anyPlaying = std::any_of(m_sequencers.begin(), m_sequencers.end(),
+                                        [](const auto& entry) { return entry.second.playing; });
+    return anyPlaying || (m_synth && fluid_synth_get_active_voice_count(m_synth->Get()) > 0);
+}
+
+void SequencerDevice::FollowTheDevice(const AudioFormat& format)
+{
+    // The clock's time up to the device's first buffer counts, then the device's frames.
+    AdvanceByClock();
+    for (auto& entry : m_sequencers)
+        entry.second.positionFrames = entry.second.positionFrames * format.rate / m_rate;
+    m_rate = format.rate;
+    m_format = format;
+    m_followsDevice = true;
 }
 
 void SequencerDevice::AdvanceByClock()
 {
-    if (m_output.IsOpen()) return; // the audio thread advances the sequencers
+    if (m_followsDevice) return; // the audio thread advances the sequencers
     const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
         std::chrono::steady_clock::now() - m_clockStart);
     const std::int64_t target = FrameOf(elapsed.count());
@@ -282,7 +317,7 @@ void SequencerDevice::AdvanceByClock()
     m_clockFrames = target;
 }
 
-void SequencerDevice::Advance(std::int16_t* out, std::int64_t frameCount)
+void SequencerDevice::Advance(void* out, std::int64_t frameCount)
 {
     fluid_synth_t* synth = m_synth ? m_synth->Get() : nullptr;
     if (synth) {
@@ -314,8 +349,12 @@ void SequencerDevice::Advance(std::int16_t* out, std::int64_t frameCount)
             step = std::min(step, stop - sequencer.positionFrames);
         }
         if (step <= 0) break;
-        if (audible && out) {
-            std::int16_t* at = out + done * AudioOutput::Channels;
+        if (audible && out && m_format.floatSamples) {
+            float* at = static_cast<float*>(out) + done * AudioOutput::Channels;
+            fluid_synth_write_float(synth, static_cast<int>(step), at, 0, AudioOutput::Channels, at,
+                                    1, AudioOutput::Channels);
+        } else if (audible && out) {
+            std::int16_t* at = static_cast<std::int16_t*>(out) + done * AudioOutput::Channels;
             fluid_synth_write_s16(synth, static_cast<int>(step), at, 0, AudioOutput::Channels, at,
                                   1, AudioOutput::Channels);
         }

@@ -1,80 +1,106 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/WavEffectPlayer.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace rotavex {
 
 namespace {
 
-constexpr int EffectChannel = 0;
 // The default sound: a soft 880 Hz beep of 120 ms with raised-cosine edges of 10 ms, so that it
 // starts and ends without a click.
 constexpr double BeepHz = 880.0;
 constexpr double BeepSeconds = 0.120;
 constexpr double BeepEdgeSeconds = 0.010;
 constexpr double BeepAmplitude = 0.25 * 32767.0;
-// How often a waiting (not asynchronous) call checks whether its sound has ended.
-constexpr Uint32 WaitPollMs = 5;
 
-std::vector<std::int16_t> MakeBeep()
+template <typename Sample>
+void PutSample(std::vector<std::uint8_t>& bytes, Sample value)
 {
-    const int frames = static_cast<int>(BeepSeconds * AudioOutput::SampleRate);
-    const int edge = static_cast<int>(BeepEdgeSeconds * AudioOutput::SampleRate);
-    std::vector<std::int16_t> samples;
-    samples.reserve(std::size_t(frames) * AudioOutput::Channels);
-    for (int i = 0; i < frames; ++i) {
-        const int fromEdge = std::min(i, frames - 1 - i);
-        const double envelope =
-            fromEdge >= edge ? 1.0 : 0.5 - 0.5 * std::cos(std::numbers::pi * fromEdge / edge);
-        const double t = static_cast<double>(i) / AudioOutput::SampleRate;
-        const auto value = static_cast<std::int16_t>(
-            std::lround(BeepAmplitude * envelope * std::sin(2.0 * std::numbers::pi * BeepHz * t)));
-        for (int c = 0; c < AudioOutput::Channels; ++c)
-            samples.push_back(value);
-    }
-    return samples;
+    const auto at = bytes.size();
+    bytes.resize(at + sizeof value);
+    std::memcpy(bytes.data() + at, &value, sizeof value);
 }
 
 } // namespace
 
-WavEffectPlayer::WavEffectPlayer(AudioOutput& output) : m_output(output)
+std::shared_ptr<const EffectSound> LoadWaveSound(const std::string& path, const AudioFormat& format)
 {
-    if (!m_output.IsOpen()) return;
-    m_beepSamples = MakeBeep();
-    m_beep = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(m_beepSamples.data()),
-                               static_cast<Uint32>(m_beepSamples.size() * sizeof(std::int16_t)));
+    SDL_AudioSpec wave{};
+    Uint8* samples = nullptr;
+    Uint32 length = 0;
+    if (!SDL_LoadWAV(path.c_str(), &wave, &samples, &length)) return nullptr;
+    auto sound = std::make_shared<EffectSound>();
+    const Uint16 outputFormat = format.floatSamples ? AUDIO_F32SYS : AUDIO_S16SYS;
+    SDL_AudioCVT convert{};
+    const int built = SDL_BuildAudioCVT(&convert, wave.format, wave.channels, wave.freq,
+                                        outputFormat, AudioOutput::Channels, format.rate);
+    if (built < 0) {
+        SDL_FreeWAV(samples);
+        return nullptr;
+    }
+    // Whole frames of the file only.
+    const Uint32 frameBytes = SDL_AUDIO_BITSIZE(wave.format) / 8u * wave.channels;
+    convert.len = static_cast<int>(length - length % frameBytes);
+    sound->bytes.assign(static_cast<std::size_t>(convert.len) *
+                            static_cast<std::size_t>(std::max(convert.len_mult, 1)),
+                        0);
+    std::memcpy(sound->bytes.data(), samples, static_cast<std::size_t>(convert.len));
+    SDL_FreeWAV(samples);
+    if (built == 1) {
+        convert.buf = sound->bytes.data();
+        if (SDL_ConvertAudio(&convert) != 0) return nullptr;
+        sound->bytes.resize(static_cast<std::size_t>(convert.len_cvt));
+    }
+    // Whole frames of the output only.
+    const auto outputFrameBytes = static_cast<std::size_t>(format.BytesPerFrame());
+    sound->bytes.resize(sound->bytes.size() - sound->bytes.size() % outputFrameBytes);
+    return sound;
 }
+
+std::shared_ptr<const EffectSound> MakeBeepSound(const AudioFormat& format)
+{
+    const int frames = static_cast<int>(BeepSeconds * format.rate);
+    const int edge = static_cast<int>(BeepEdgeSeconds * format.rate);
+    auto sound = std::make_shared<EffectSound>();
+    sound->bytes.reserve(static_cast<std::size_t>(frames) *
+                         static_cast<std::size_t>(format.BytesPerFrame()));
+    for (int i = 0; i < frames; ++i) {
+        const int fromEdge = std::min(i, frames - 1 - i);
+        const double envelope =
+            fromEdge >= edge ? 1.0 : 0.5 - 0.5 * std::cos(std::numbers::pi * fromEdge / edge);
+        const double t = static_cast<double>(i) / format.rate;
+        const double value =
+            BeepAmplitude * envelope * std::sin(2.0 * std::numbers::pi * BeepHz * t);
+        for (int c = 0; c < AudioOutput::Channels; ++c) {
+            if (format.floatSamples)
+                PutSample(sound->bytes, static_cast<float>(value / 32768.0));
+            else
+                PutSample(sound->bytes, static_cast<std::int16_t>(std::lround(value)));
+        }
+    }
+    return sound;
+}
+
+WavEffectPlayer::WavEffectPlayer(AudioOutput& output) : m_output(output) {}
 
 WavEffectPlayer::~WavEffectPlayer()
 {
-    if (!m_output.IsOpen()) return;
-    Mix_HaltChannel(EffectChannel);
-    if (m_loaded) Mix_FreeChunk(m_loaded);
-    if (m_beep) Mix_FreeChunk(m_beep);
+    m_output.StopEffect();
 }
 
 bool WavEffectPlayer::PlaySound(const std::string& path, std::uint32_t flags)
 {
-    if (!m_output.IsOpen()) return false;
-    Mix_Chunk* loaded = Mix_LoadWAV(path.c_str());
-    Mix_Chunk* chunk = loaded ? loaded : m_beep;
-    if (!chunk) return false;
-    // Playing on a busy channel replaces its sound with the device locked, so the previous
-    // chunk is no longer in use once the call returns.
-    const bool started = Mix_PlayChannel(EffectChannel, chunk, 0) == EffectChannel;
-    if (!started) Mix_HaltChannel(EffectChannel);
-    if (m_loaded) Mix_FreeChunk(m_loaded);
-    m_loaded = loaded;
-    if (!started) return false;
-    if (!(flags & SndAsync)) {
-        while (Mix_Playing(EffectChannel))
-            SDL_Delay(WaitPollMs);
-    }
-    return true;
+    const bool started = m_output.PlayEffect([path](const AudioFormat& format) {
+        std::shared_ptr<const EffectSound> sound = LoadWaveSound(path, format);
+        return sound ? sound : MakeBeepSound(format);
+    });
+    if (started && !(flags & SndAsync)) m_output.WaitForEffectToEnd();
+    return started;
 }
 
 } // namespace rotavex

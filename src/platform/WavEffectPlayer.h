@@ -1,20 +1,28 @@
-// The effect player: WAV files on one mixer channel of the shared audio output.
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The effect player: WAV files played as the one effect of the shared audio output.
 #pragma once
 
 #include "game/Devices.h"
 #include "platform/AudioOutput.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
-
-struct Mix_Chunk;
 
 namespace rotavex {
 
-// Plays each effect on the one effect channel, so a new effect ends the one still sounding; the
-// music is rendered apart from the channels and is never touched. A file that cannot be loaded
-// plays a short soft beep of our own instead.
+// The samples of a WAV file converted to format, or null when the file cannot be read as one.
+// Converted as SDL_mixer converts the sounds it loads.
+std::shared_ptr<const EffectSound> LoadWaveSound(const std::string& path,
+                                                 const AudioFormat& format);
+
+// The default sound in format: a soft 880 Hz beep of 120 ms.
+std::shared_ptr<const EffectSound> MakeBeepSound(const AudioFormat& format);
+
+// Plays each effect as the output's one effect, so a new effect ends the one still sounding; the
+// music is rendered apart and is never touched. A file that cannot be loaded plays a short soft
+// beep of our own instead. An effect asked for while the output is still opening is loaded and
+// starts as soon as the device is open.
 class WavEffectPlayer final : public EffectPlayer {
 public:
     explicit WavEffectPlayer(AudioOutput& output);
@@ -28,9 +36,6 @@ public:
 
 private:
     AudioOutput& m_output;
-    std::vector<std::int16_t> m_beepSamples; // the default sound, in the output's format
-    Mix_Chunk* m_beep = nullptr;
-    Mix_Chunk* m_loaded = nullptr; // the last effect read from a file; freed when replaced
 };
 
 } // namespace rotavex

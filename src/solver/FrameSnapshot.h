@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a live frame changes in the game, saved compactly so that a search can try one frame,
 // go back and try another.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How far the tip is from the goal cells of the loaded stage: a guide for the search and a
 // bound it can prune by.
 #pragma once

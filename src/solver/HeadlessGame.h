@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A real game object on quiet ports, for playing plans and searching without a window.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How soon the tip can reach a region of the field when walls are left out but the turn is not:
 // a bound on the frames to the goal or an item that follows the arm's known angles.
 #pragma once

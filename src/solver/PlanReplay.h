@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checking a plan: playing it through the game's own frame loop without a window.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The best score a search state can still reach: what lets a search stop and call its best
 // plan the best there is.
 #pragma once

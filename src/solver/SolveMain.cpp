@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // rotavex-solve: tells for each stage of a set whether it can be cleared with the keyboard,
 // the best score found and the keys that reach it.
 #include "solver/SolveReport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What rotavex-solve prints: a table for the terminal, or JSON for tools.
 #pragma once
 

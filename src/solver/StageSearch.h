@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Deciding whether a stage can be cleared with the keyboard, and how well: a best-first search
 // over the keys held in each frame, run on the game's own frame logic.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "sound/SoundOperations.h"
 
 #include "game/Devices.h"
@@ -5,6 +6,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string_view>
 #include <strings.h>
 
 namespace rotavex {
@@ -12,6 +14,8 @@ namespace rotavex {
 namespace {
 // Every command names the one sequencer device by this alias.
 constexpr const char* Alias = "midifile";
+// The mode query of every live frame, spelled out once so that a frame builds no text for it.
+constexpr std::string_view StatusQuery = "status midifile mode";
 } // namespace
 
 std::string StageMusicFile(std::int32_t bgmNumber)
@@ -72,7 +76,7 @@ void SoundOperations::KeepMusicLooping()
     // A reply buffer of 16 bytes, 15 offered to the device; what it does not write stays blank.
     char reply[16];
     std::fill(std::begin(reply), std::end(reply), ' ');
-    m_device.SendString(std::string("status ") + Alias + " mode", reply, 15);
+    m_device.SendString(StatusQuery, reply, 15);
     if (strncasecmp(reply, "STOPPED", 7) == 0) PlayMusicFromStart();
 }
 

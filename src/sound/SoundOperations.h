@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's music and effect calls, as the exact command texts the music device takes.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Map files: one text line per row of cells, one character per cell.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "stages/StageDrawing.h"
 
 #include "game/Game.h"
@@ -29,12 +30,22 @@ QRect CellRect(std::int32_t blockSize, int row, int column)
 QImage LoadBackground(Game& game)
 {
     const std::string path = ResolveStagePath(game.Stage.StageSetDir + game.Stage.BgFileName);
+    // A stage drawn again (a game over, a difficulty change) reuses the picture it decoded, as
+    // long as the file is the same version.
+    const std::optional<FileStamp> stamp = StampOf(path);
+    BackgroundPicture& cached = game.Background;
+    if (stamp && cached.Path == path && cached.Stamp == *stamp) return cached.Picture;
     // Read through the file helper, which never blocks on a pipe nor reads a huge file whole.
     std::string bytes;
     QImage picture;
     if (ReadWholeFile(path, bytes) == FileRead::Read) {
         picture.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
                              static_cast<int>(bytes.size()));
+    }
+    if (stamp && !picture.isNull()) {
+        cached = {path, *stamp, picture};
+    } else {
+        cached = {};
     }
     if (picture.isNull() && game.ReportedBadBackground != path) {
         game.ReportedBadBackground = path;
@@ -50,6 +61,7 @@ QImage LoadBackground(Game& game)
 void ClearSurface(Game& game)
 {
     game.Surface.fill(Qt::black);
+    game.SurfaceChanged = game.Surface.rect();
     QPainter painter(&game.Surface);
     painter.drawImage(QPoint(0, 0), game.SidePanel);
 }
@@ -105,8 +117,10 @@ void DrawStage(Game& game)
 void BlackOutCell(Game& game, int row, int column)
 {
     if (game.Stage.BlockSize <= 0) return;
+    const QRect cell = CellRect(game.Stage.BlockSize, row, column);
     QPainter painter(&game.Surface);
-    painter.fillRect(CellRect(game.Stage.BlockSize, row, column), Qt::black);
+    painter.fillRect(cell, Qt::black);
+    game.SurfaceChanged |= cell;
 }
 
 } // namespace rotavex

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing the field of the current stage onto the persistent surface.
 #pragma once
 

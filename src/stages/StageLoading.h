@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Making a stage of the loaded set the current one.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and writing keys of the loaded stage-set file.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the loaded stage set and its current stage say, and the grid of map cells.
 #pragma once
 

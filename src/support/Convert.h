@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one place where texts become numbers and numbers become texts.
 #pragma once
 

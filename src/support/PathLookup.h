@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding the files a stage set names, as sets made on systems without letter case in file names
 // name them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/RegOperation.h"
 
 #include "support/TextHelpers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Registry helpers: test for, read and write string, 32-bit and binary values, delete values and
 // keys, and list the names of values and subkeys. Each function opens or creates the key it
 // needs, makes one registry call on it and closes it again; the module keeps no state. None

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small helpers on texts and path names. They work on the text alone and never touch the disk.
 #pragma once
 

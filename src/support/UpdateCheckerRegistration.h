@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Describing the game to the maker's update-check tool, when that tool is installed.
 #pragma once
 

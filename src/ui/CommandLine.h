@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's command line:
 //   rotavex [--lang en|ja] [--replay PLAN] [STAGESET.sts]
 //   rotavex --help | --version

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/FieldView.h"
 
 #include "game/Game.h"
@@ -58,6 +59,7 @@ FieldView::FieldView(const Game& game, QWidget* parent)
     : QWidget(parent), m_game(game), m_frame(ClientWidth, ClientHeight, QImage::Format_RGB32)
 {
     setAttribute(Qt::WA_OpaquePaintEvent); // the surface, or black around it, covers every pixel
+    m_refreshed = Current();
     Arrange();
 }
 
@@ -69,10 +71,58 @@ FieldView::Shown FieldView::Current() const
             ui.LinesVisible};
 }
 
-void FieldView::Refresh(bool labelsChanged)
+QRect FieldView::LinesBox(const Shown& shown)
 {
+    if (!shown.LinesVisible) return {};
+    QRect box;
+    for (std::size_t i = 0; i < shown.Lines.size(); ++i) {
+        const ArmLine& line = shown.Lines[i];
+        // Round caps and the square dot reach half the width beyond the end points; a pixel
+        // more for the rounding of the coordinates.
+        const int margin = LineStyles[i].Width / 2 + 2;
+        box |= QRectF(QPointF(line.X1, line.Y1), QPointF(line.X2, line.Y2))
+                   .normalized()
+                   .toAlignedRect()
+                   .adjusted(-margin, -margin, margin, margin);
+    }
+    return box;
+}
+
+QRect FieldView::ToWidget(const QRect& client) const
+{
+    const int factor = Factor();
+    return {ClientRect().topLeft() + client.topLeft() * factor, client.size() * factor};
+}
+
+QRect FieldView::ToClient(const QRect& widget) const
+{
+    const int factor = Factor();
+    const QRect shifted = widget.translated(-ClientRect().topLeft());
+    const auto down = [factor](int v) {
+        return v >= 0 ? v / factor : -((-v + factor - 1) / factor);
+    };
+    const QPoint topLeft(down(shifted.left()), down(shifted.top()));
+    const QPoint end(down(shifted.right()) + 1, down(shifted.bottom()) + 1);
+    return QRect(topLeft, end - QPoint(1, 1)).intersected(QRect(0, 0, ClientWidth, ClientHeight));
+}
+
+void FieldView::Refresh(const QRegion& changedLabels)
+{
+    const Shown now = Current();
+    QRegion dirty;
+    if (now.SurfaceKey != m_refreshed.SurfaceKey) {
+        // The game says where it drew; a surface changed some other way is repainted whole.
+        dirty += m_game.SurfaceChanged.isEmpty() ? m_game.Surface.rect() : m_game.SurfaceChanged;
+    }
+    if (!(now == m_refreshed)) {
+        dirty += LinesBox(m_refreshed);
+        dirty += LinesBox(now);
+    }
     // Drawn directly, the labels repaint themselves.
-    if (!(Current() == m_painted) || (labelsChanged && Scaled())) update();
+    if (Scaled()) dirty += changedLabels;
+    m_refreshed = now;
+    for (const QRect& rect : dirty)
+        update(ToWidget(rect));
 }
 
 void FieldView::SetZoom(int zoom)
@@ -124,12 +174,12 @@ void FieldView::resizeEvent(QResizeEvent*)
 
 void FieldView::PaintClient(QPainter& painter)
 {
-    m_painted = Current();
+    const Shown shown = Current();
     painter.drawImage(0, 0, m_game.Surface);
-    if (!m_painted.LinesVisible) return;
+    if (!shown.LinesVisible) return;
     // Bottom to top: the tip dot, the trail from oldest to newest, the arm over all of them.
     for (int i = 4; i >= 0; --i)
-        PaintLine(painter, m_painted.Lines[static_cast<std::size_t>(i)],
+        PaintLine(painter, shown.Lines[static_cast<std::size_t>(i)],
                   LineStyles[static_cast<std::size_t>(i)]);
 }
 
@@ -140,17 +190,25 @@ void FieldView::paintEvent(QPaintEvent* event)
         PaintClient(painter);
         return;
     }
-    {
-        QPainter frame(&m_frame);
-        PaintClient(frame);
-    }
-    // The labels over the picture as they would paint themselves: no background of their own.
-    for (QWidget* label : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        label->render(&m_frame, label->pos(), QRegion(), QWidget::DrawChildren);
     const QRect client = ClientRect();
     for (const QRect& outside : QRegion(event->rect()) - client)
         painter.fillRect(outside, Qt::black);
-    painter.drawImage(client, m_frame); // without smoothing: nearest neighbour
+    // The 1x picture is composed again where it is to be shown, then drawn scaled.
+    const QRect source = ToClient(event->rect());
+    if (source.isEmpty()) return;
+    {
+        QPainter frame(&m_frame);
+        frame.setClipRect(source);
+        PaintClient(frame);
+    }
+    // The labels over the picture as they would paint themselves: no background of their own.
+    for (QWidget* label : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        const QRect part = label->geometry().intersected(source);
+        if (part.isEmpty()) continue;
+        label->render(&m_frame, part.topLeft(), QRegion(part.translated(-label->pos())),
+                      QWidget::DrawChildren);
+    }
+    painter.drawImage(ToWidget(source), m_frame, source); // without smoothing: nearest neighbour
 }
 
 } // namespace rotavex

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's client area: the persistent drawing surface with the arm lines over it, and the
 // panel labels as children.
 //
@@ -23,9 +24,10 @@ class FieldView final : public QWidget {
 public:
     explicit FieldView(const Game& game, QWidget* parent = nullptr);
 
-    // Schedules a repaint when the surface or the lines changed since the last paint, or, when
-    // the client is drawn scaled, when labelsChanged.
-    void Refresh(bool labelsChanged);
+    // Schedules a repaint of what changed since the last call: the part of the surface the game
+    // drew on, the boxes of the arm lines where they were and where they are, and, when the
+    // client is drawn scaled, the labels in changedLabels (client pixels).
+    void Refresh(const QRegion& changedLabels);
 
     // The window's zoom, 1 to 4; in full screen the screen's size decides.
     void SetZoom(int zoom);
@@ -48,12 +50,17 @@ private:
     };
     Shown Current() const;
     bool Scaled() const { return m_zoom != 1 || m_fullScreen; }
+    // The pixels lines can touch, in client pixels.
+    static QRect LinesBox(const Shown& shown);
+    // A region of client pixels in this widget's pixels, and back (rounded outward).
+    QRect ToWidget(const QRect& client) const;
+    QRect ToClient(const QRect& widget) const;
     void Arrange();
     // The surface and the lines as the game holds them, in client pixels.
     void PaintClient(QPainter& painter);
 
     const Game& m_game;
-    Shown m_painted;
+    Shown m_refreshed; // the state the last Refresh scheduled
     int m_zoom = 1;
     bool m_fullScreen = false;
     QImage m_frame; // the client at 1x, drawn anew for each scaled paint

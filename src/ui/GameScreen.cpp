@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/GameScreen.h"
 
 #include "game/Commands.h"
@@ -17,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
@@ -46,17 +48,30 @@ constexpr Qt::Alignment Left = Qt::AlignLeft | Qt::AlignTop;
 constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignTop;
 
 const LabelSpec LabelSpecs[] = {
-    {"Label1", "ステージ名", nullptr, {8, 8, 81, 17}, Left},
+    {"Label1", QT_TRANSLATE_NOOP("GameScreen", "ステージ名"), nullptr, {8, 8, 81, 17}, Left},
     {"StageName", nullptr, &Controls::StageName, {12, 32, 77, 33}, Left},
-    {"Label3", "ステージ番号", nullptr, {8, 72, 81, 17}, Left},
+    {"Label3", QT_TRANSLATE_NOOP("GameScreen", "ステージ番号"), nullptr, {8, 72, 81, 17}, Left},
     {"Stage", nullptr, &Controls::Stage, {16, 96, 73, 17}, Right},
-    {"Label5", "ハイスコア", nullptr, {8, 128, 81, 17}, Left},
+    {"Label5", QT_TRANSLATE_NOOP("GameScreen", "ハイスコア"), nullptr, {8, 128, 81, 17}, Left},
     {"HighScore", nullptr, &Controls::HighScore, {16, 152, 73, 17}, Right},
-    {"Label7", "スコア", nullptr, {8, 184, 81, 17}, Left},
+    {"Label7", QT_TRANSLATE_NOOP("GameScreen", "スコア"), nullptr, {8, 184, 81, 17}, Left},
     {"Score", nullptr, &Controls::Score, {16, 208, 73, 17}, Right},
-    {"Label9", "残り時間", nullptr, {8, 240, 81, 17}, Left},
+    {"Label9", QT_TRANSLATE_NOOP("GameScreen", "残り時間"), nullptr, {8, 240, 81, 17}, Left},
     {"RemnantTime", nullptr, &Controls::RemnantTime, {16, 264, 73, 17}, Right},
 };
+
+const QString Japanese = QStringLiteral("ja");
+const QString English = QStringLiteral("en");
+const QString EnglishTranslation = QStringLiteral(":/i18n/rotavex_en.qm");
+
+// The stage-name field's text before a set is loaded and after the set is lost is the game's
+// start-up text: the window shows its translation. It must stay the text Controls starts with.
+const char* const NotLoaded = QT_TRANSLATE_NOOP("GameScreen", "未読み込み");
+
+QString Tr(const char* source)
+{
+    return QCoreApplication::translate("GameScreen", source);
+}
 
 // True when the colour changed.
 bool SetTextColour(QLabel& label, QRgb colour)
@@ -129,18 +144,35 @@ void GameScreen::BuildLabels()
         label->setAutoFillBackground(false);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         SetTextColour(*label, PanelTextColour);
-        if (design.Field)
-            m_panelLabels.emplace_back(design.Field, label);
-        else
-            label->setText(QString::fromUtf8(design.Text));
+        if (design.Field) {
+            m_panelLabels.push_back({design.Field, label, {}});
+        } else {
+            label->setText(Tr(design.Text));
+            m_headings.emplace_back(label, design.Text);
+        }
     }
+}
+
+QAction* GameScreen::Translated(QAction* action, const char* source)
+{
+    action->setText(Tr(source));
+    m_captions.emplace_back(action, source);
+    return action;
+}
+
+template <class Parent>
+QMenu* GameScreen::AddMenu(Parent* parent, const char* caption)
+{
+    QMenu* menu = parent->addMenu(QString());
+    Translated(menu->menuAction(), caption);
+    return menu;
 }
 
 QAction* GameScreen::AddEntry(QMenu* menu, const char* name, const char* caption,
                               MenuEntry MenuState::*entry, bool checkable,
                               const QKeySequence& shortcut)
 {
-    QAction* action = menu->addAction(QString::fromUtf8(caption));
+    QAction* action = Translated(menu->addAction(QString()), caption);
     action->setObjectName(QString::fromLatin1(name));
     action->setCheckable(checkable);
     action->setShortcut(shortcut);
@@ -161,42 +193,59 @@ void GameScreen::BuildMenus()
     using M = MenuState;
     QMenuBar* bar = menuBar();
 
-    QMenu* file = bar->addMenu(QStringLiteral("ファイル(&F)"));
+    QMenu* file = AddMenu(bar, QT_TRANSLATE_NOOP("GameScreen", "ファイル(&F)"));
     file->setObjectName(QStringLiteral("mnuFile"));
-    OnTriggered(AddEntry(file, "mnuStart", "スタート(&S)", &M::mnuStart, false, Qt::Key_F2), Start);
-    OnTriggered(AddEntry(file, "mnuPause", "一時停止(&P)", &M::mnuPause, true, Qt::Key_F3),
+    OnTriggered(AddEntry(file, "mnuStart", QT_TRANSLATE_NOOP("GameScreen", "スタート(&S)"),
+                         &M::mnuStart, false, Qt::Key_F2),
+                Start);
+    OnTriggered(AddEntry(file, "mnuPause", QT_TRANSLATE_NOOP("GameScreen", "一時停止(&P)"),
+                         &M::mnuPause, true, Qt::Key_F3),
                 PauseOrResume);
-    OnTriggered(AddEntry(file, "mnuGameOver", "中断(&O)", &M::mnuGameOver, false, Qt::Key_F12),
+    OnTriggered(AddEntry(file, "mnuGameOver", QT_TRANSLATE_NOOP("GameScreen", "中断(&O)"),
+                         &M::mnuGameOver, false, Qt::Key_F12),
                 Abort);
     file->addSeparator()->setObjectName(QStringLiteral("mnuHyphen1"));
-    OnTriggered(AddEntry(file, "mnuLoad", "ステージデータのロード(&L)", &M::mnuLoad, false,
-                         QKeySequence(Qt::CTRL | Qt::Key_L)),
+    OnTriggered(AddEntry(file, "mnuLoad",
+                         QT_TRANSLATE_NOOP("GameScreen", "ステージデータのロード(&L)"), &M::mnuLoad,
+                         false, QKeySequence(Qt::CTRL | Qt::Key_L)),
                 LoadStageData);
     file->addSeparator()->setObjectName(QStringLiteral("mnuHyphen2"));
-    QAction* quit = AddEntry(file, "mnuQuit", "終了(&Q)", &M::mnuQuit, false,
-                             QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QAction* quit = AddEntry(file, "mnuQuit", QT_TRANSLATE_NOOP("GameScreen", "終了(&Q)"),
+                             &M::mnuQuit, false, QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quit, &QAction::triggered, this, &QWidget::close);
 
-    QMenu* options = bar->addMenu(QStringLiteral("オプション(&O)"));
+    QMenu* options = AddMenu(bar, QT_TRANSLATE_NOOP("GameScreen", "オプション(&O)"));
     options->setObjectName(QStringLiteral("mnuOption"));
-    OnTriggered(AddEntry(options, "mnuKeyboard", "キーボード(&K)", &M::mnuKeyboard, true),
+    OnTriggered(AddEntry(options, "mnuKeyboard", QT_TRANSLATE_NOOP("GameScreen", "キーボード(&K)"),
+                         &M::mnuKeyboard, true),
                 ChooseKeyboard);
-    OnTriggered(AddEntry(options, "mnuMouse", "マウス(&M)", &M::mnuMouse, true), ChooseMouse);
+    OnTriggered(AddEntry(options, "mnuMouse", QT_TRANSLATE_NOOP("GameScreen", "マウス(&M)"),
+                         &M::mnuMouse, true),
+                ChooseMouse);
     options->addSeparator()->setObjectName(QStringLiteral("mnuHyphen3"));
-    OnTriggered(AddEntry(options, "mnuBGM", "BGM(&B)", &M::mnuBGM, true), ToggleBgm);
-    OnTriggered(AddEntry(options, "mnuSound", "効果音(&S)", &M::mnuSound, true), ToggleSound);
+    OnTriggered(
+        AddEntry(options, "mnuBGM", QT_TRANSLATE_NOOP("GameScreen", "BGM(&B)"), &M::mnuBGM, true),
+        ToggleBgm);
+    OnTriggered(AddEntry(options, "mnuSound", QT_TRANSLATE_NOOP("GameScreen", "効果音(&S)"),
+                         &M::mnuSound, true),
+                ToggleSound);
     options->addSeparator()->setObjectName(QStringLiteral("mnuHyphen4"));
 
-    QMenu* difficulty = options->addMenu(QStringLiteral("難易度(&D)"));
+    QMenu* difficulty = AddMenu(options, QT_TRANSLATE_NOOP("GameScreen", "難易度(&D)"));
     difficulty->setObjectName(QStringLiteral("mnuDifMenu"));
     difficulty->menuAction()->setObjectName(QStringLiteral("mnuDif"));
     m_entries.emplace_back(&M::mnuDif, difficulty->menuAction());
-    OnTriggered(AddEntry(difficulty, "mnuDifHard", "難しい(&H)", &M::mnuDifHard, true), ChooseHard);
-    OnTriggered(AddEntry(difficulty, "mnuDifNormal", "普通(&N)", &M::mnuDifNormal, true),
+    OnTriggered(AddEntry(difficulty, "mnuDifHard", QT_TRANSLATE_NOOP("GameScreen", "難しい(&H)"),
+                         &M::mnuDifHard, true),
+                ChooseHard);
+    OnTriggered(AddEntry(difficulty, "mnuDifNormal", QT_TRANSLATE_NOOP("GameScreen", "普通(&N)"),
+                         &M::mnuDifNormal, true),
                 ChooseNormal);
-    OnTriggered(AddEntry(difficulty, "mnuDifEasy", "簡単(&E)", &M::mnuDifEasy, true), ChooseEasy);
+    OnTriggered(AddEntry(difficulty, "mnuDifEasy", QT_TRANSLATE_NOOP("GameScreen", "簡単(&E)"),
+                         &M::mnuDifEasy, true),
+                ChooseEasy);
 
-    QMenu* fps = options->addMenu(QStringLiteral("fps(&F)"));
+    QMenu* fps = AddMenu(options, QT_TRANSLATE_NOOP("GameScreen", "fps(&F)"));
     fps->setObjectName(QStringLiteral("mnuFPSMenu"));
     fps->menuAction()->setObjectName(QStringLiteral("mnuFPS"));
     m_entries.emplace_back(&M::mnuFPS, fps->menuAction());
@@ -205,10 +254,11 @@ void GameScreen::BuildMenus()
         const char* Caption;
         MenuEntry MenuState::*Entry;
         std::int32_t Fps;
-    } rates[] = {{"mnuFPSNowait", "NoWait(&N)", &M::mnuFPSNowait, 0},
-                 {"mnuFPS30", "30fps(&3)", &M::mnuFPS30, 30},
-                 {"mnuFPS10", "10fps(&1)", &M::mnuFPS10, 10},
-                 {"mnuFPS5", "5fps(&5)", &M::mnuFPS5, 5}};
+    } rates[] = {
+        {"mnuFPSNowait", QT_TRANSLATE_NOOP("GameScreen", "NoWait(&N)"), &M::mnuFPSNowait, 0},
+        {"mnuFPS30", QT_TRANSLATE_NOOP("GameScreen", "30fps(&3)"), &M::mnuFPS30, 30},
+        {"mnuFPS10", QT_TRANSLATE_NOOP("GameScreen", "10fps(&1)"), &M::mnuFPS10, 10},
+        {"mnuFPS5", QT_TRANSLATE_NOOP("GameScreen", "5fps(&5)"), &M::mnuFPS5, 5}};
     for (const auto& rate : rates) {
         const std::int32_t value = rate.Fps;
         OnTriggered(AddEntry(fps, rate.Name, rate.Caption, rate.Entry, true),
@@ -216,33 +266,38 @@ void GameScreen::BuildMenus()
     }
 
     // The block colours have no command; the submenu stays disabled.
-    QMenu* blockColour = options->addMenu(QStringLiteral("ブロックの色(&C)"));
+    QMenu* blockColour = AddMenu(options, QT_TRANSLATE_NOOP("GameScreen", "ブロックの色(&C)"));
     blockColour->setObjectName(QStringLiteral("mnuBlockColorMenu"));
     blockColour->menuAction()->setObjectName(QStringLiteral("mnuBlockColor"));
     m_entries.emplace_back(&M::mnuBlockColor, blockColour->menuAction());
-    const char* colourCaptions[] = {"壁A(&A)", "壁B(&B)", "アイテム(&I)", "スタート(&S)",
-                                    "ゴール(&G)"};
+    const char* colourCaptions[] = {QT_TRANSLATE_NOOP("GameScreen", "壁A(&A)"),
+                                    QT_TRANSLATE_NOOP("GameScreen", "壁B(&B)"),
+                                    QT_TRANSLATE_NOOP("GameScreen", "アイテム(&I)"),
+                                    QT_TRANSLATE_NOOP("GameScreen", "スタート(&S)"),
+                                    QT_TRANSLATE_NOOP("GameScreen", "ゴール(&G)")};
     for (int i = 0; i < 5; ++i) {
-        QAction* item = blockColour->addAction(QString::fromUtf8(colourCaptions[i]));
+        QAction* item = Translated(blockColour->addAction(QString()), colourCaptions[i]);
         item->setObjectName(QStringLiteral("mnuBlockColorChange%1").arg(i));
     }
 
+    BuildLanguageMenu(options);
     options->addSeparator()->setObjectName(QStringLiteral("mnuHyphen5"));
     BuildZoomMenu(options);
 
-    QMenu* help = bar->addMenu(QStringLiteral("ヘルプ(&H)"));
+    QMenu* help = AddMenu(bar, QT_TRANSLATE_NOOP("GameScreen", "ヘルプ(&H)"));
     help->setObjectName(QStringLiteral("mnuHelp"));
-    QAction* showHelp =
-        AddEntry(help, "mnuShowHelp", "ヘルプ(&H)", &M::mnuShowHelp, false, Qt::Key_F1);
+    QAction* showHelp = AddEntry(help, "mnuShowHelp", QT_TRANSLATE_NOOP("GameScreen", "ヘルプ(&H)"),
+                                 &M::mnuShowHelp, false, Qt::Key_F1);
     connect(showHelp, &QAction::triggered, this, &GameScreen::ShowHelp);
-    OnTriggered(AddEntry(help, "mnuVersion", "バージョン情報(&V)", &M::mnuVersion, false),
+    OnTriggered(AddEntry(help, "mnuVersion", QT_TRANSLATE_NOOP("GameScreen", "バージョン情報(&V)"),
+                         &M::mnuVersion, false),
                 ShowVersion);
 }
 
 void GameScreen::BuildZoomMenu(QMenu* options)
 {
     // The window's own choice, not the game's: it is there whatever the game is doing.
-    QMenu* zoom = options->addMenu(QStringLiteral("拡大(&Z)"));
+    QMenu* zoom = AddMenu(options, QT_TRANSLATE_NOOP("GameScreen", "拡大(&Z)"));
     zoom->setObjectName(QStringLiteral("mnuZoomMenu"));
     zoom->menuAction()->setObjectName(QStringLiteral("mnuZoom"));
     auto* factors = new QActionGroup(zoom);
@@ -258,7 +313,8 @@ void GameScreen::BuildZoomMenu(QMenu* options)
         });
     }
     zoom->addSeparator();
-    m_fullScreenEntry = zoom->addAction(QStringLiteral("全画面(&F)"));
+    m_fullScreenEntry =
+        Translated(zoom->addAction(QString()), QT_TRANSLATE_NOOP("GameScreen", "全画面(&F)"));
     m_fullScreenEntry->setObjectName(QStringLiteral("mnuFullScreen"));
     m_fullScreenEntry->setCheckable(true);
     m_fullScreenEntry->setShortcut(Qt::Key_F11);
@@ -318,6 +374,74 @@ void GameScreen::resizeEvent(QResizeEvent* event)
     if (isFullScreen()) FollowZoom();
 }
 
+void GameScreen::BuildLanguageMenu(QMenu* options)
+{
+    // Not a game option: the game knows nothing of it, and it can be chosen at any time.
+    options->addSeparator()->setObjectName(QStringLiteral("mnuHyphenLanguage"));
+    QMenu* language = AddMenu(options, QT_TRANSLATE_NOOP("GameScreen", "言語(&L)"));
+    language->setObjectName(QStringLiteral("mnuLanguageMenu"));
+    language->menuAction()->setObjectName(QStringLiteral("mnuLanguage"));
+    auto* group = new QActionGroup(language); // exclusive: one language is checked
+    const struct {
+        const char* Name;
+        const char* Caption;
+        QString Code;
+    } languages[] = {{"mnuLangJa", QT_TRANSLATE_NOOP("GameScreen", "日本語(&J)"), Japanese},
+                     {"mnuLangEn", QT_TRANSLATE_NOOP("GameScreen", "English(&E)"), English}};
+    for (const auto& entry : languages) {
+        QAction* action = Translated(language->addAction(QString()), entry.Caption);
+        action->setObjectName(QString::fromLatin1(entry.Name));
+        action->setCheckable(true);
+        action->setChecked(entry.Code == m_language);
+        group->addAction(action);
+        const QString code = entry.Code;
+        connect(action, &QAction::triggered, this, [this, code] { UseLanguage(code, true); });
+        m_languageEntries.emplace_back(action, code);
+    }
+}
+
+void GameScreen::UseLanguage(const QString& language, bool remember)
+{
+    const QString chosen = language == English ? English : Japanese;
+    if (chosen == English) {
+        if (m_english.isEmpty() && !m_english.load(EnglishTranslation))
+            qWarning("rotavex: the English translation %s is missing",
+                     qUtf8Printable(EnglishTranslation));
+        QCoreApplication::installTranslator(&m_english);
+    } else {
+        QCoreApplication::removeTranslator(&m_english);
+    }
+    m_language = chosen;
+    for (const auto& [action, code] : m_languageEntries)
+        action->setChecked(code == chosen);
+    // The translators' change reaches the windows as a posted event; the texts change now.
+    Retranslate();
+    if (m_help && m_help->isVisible()) m_help->ReplaceDocument(HelpDocument());
+
+    if (remember) {
+        Preferences preferences = LoadPreferences();
+        preferences.Language = chosen;
+        SavePreferences(preferences);
+    }
+}
+
+void GameScreen::Retranslate()
+{
+    for (const auto& [action, source] : m_captions)
+        action->setText(Tr(source));
+    for (const auto& [label, source] : m_headings)
+        label->setText(Tr(source));
+    if (m_help) m_help->Retranslate();
+    Present(); // the stage-name field's start-up text
+}
+
+void GameScreen::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) Retranslate();
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized()) PauseWhenLeft();
+}
+
 void GameScreen::RunStartUp(const std::string& programDir)
 {
     const QRect screenArea = screen()->geometry(); // the whole screen, not the work area
@@ -348,22 +472,28 @@ void GameScreen::Present()
     const QString caption = QString::fromStdString(ui.Caption);
     if (windowTitle() != caption) setWindowTitle(caption);
 
-    bool labelsChanged = false;
-    for (const auto& [field, label] : m_panelLabels) {
-        const PanelLabel& shown = ui.*field;
-        const QString text = QString::fromStdString(shown.Text);
-        if (label->text() != text) {
-            label->setText(text);
-            labelsChanged = true;
+    QRegion changedLabels;
+    for (PanelField& panel : m_panelLabels) {
+        const PanelLabel& shown = ui.*panel.Field;
+        bool changed = SetTextColour(*panel.Label, shown.ForeColor);
+        // Most presents change no label: then nothing is decoded or laid out. The stage-name
+        // field's start-up text shows in the language chosen.
+        const bool notLoaded = panel.Field == &Controls::StageName && shown.Text == NotLoaded;
+        const std::string key = notLoaded ? m_language.toStdString() + shown.Text : shown.Text;
+        if (panel.Shown != key) {
+            panel.Shown = key;
+            panel.Label->setText(notLoaded ? Tr(NotLoaded) : QString::fromStdString(shown.Text));
+            changed = true;
         }
-        labelsChanged = SetTextColour(*label, shown.ForeColor) || labelsChanged;
+        if (changed) changedLabels += panel.Label->geometry();
     }
     for (const auto& [entry, action] : m_entries) {
         const MenuEntry& state = ui.Menus.*entry;
         action->setEnabled(state.Enabled);
         if (action->isCheckable()) action->setChecked(state.Checked);
     }
-    m_field->Refresh(labelsChanged);
+    m_field->Refresh(changedLabels);
+    m_game.SurfaceChanged = QRect();
 
     if (ui.tmrMainArmed && !m_tmrMain.isActive())
         m_tmrMain.start();
@@ -412,17 +542,19 @@ void GameScreen::PauseWhenLeft()
     CallGame([this] { PauseOrResume(m_game); });
 }
 
-void GameScreen::changeEvent(QEvent* event)
+QString GameScreen::HelpDocument() const
 {
-    QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && isMinimized()) PauseWhenLeft();
+    // The English help beside the Japanese one; without it, the Japanese one (in English prose).
+    const QString folder = QFile::decodeName(QByteArray::fromStdString(m_game.Play.AppDir));
+    const QString japanese = folder + QStringLiteral("Rotavx.html");
+    const QString english = folder + QStringLiteral("Rotavx.en.html");
+    return m_language == English && QFileInfo::exists(english) ? english : japanese;
 }
 
 void GameScreen::ShowHelp()
 {
     if (!m_help) m_help = std::make_unique<HelpWindow>();
-    m_help->ShowDocument(
-        QFile::decodeName(QByteArray::fromStdString(m_game.Play.AppDir + "Rotavx.html")));
+    m_help->ShowDocument(HelpDocument());
 }
 
 void GameScreen::closeEvent(QCloseEvent* event)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's one window: menus, side panel, playing field. It holds no game state: it shows
 // the game object and hands every command and input event to the game's handlers.
 #pragma once
@@ -8,6 +9,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
+#include <QTranslator>
 
 #include <functional>
 #include <memory>
@@ -63,8 +65,16 @@ public:
     void SetZoom(int factor);
     void SetFullScreen(bool on);
 
+    // Shows menus, panel and help in language, "ja" (Japanese, the source texts) or "en"
+    // (English; any other text counts as "ja"), all at once, and checks its Language entry. It
+    // changes nothing of the game. remember: also written to the preferences file, for the next
+    // runs.
+    void UseLanguage(const QString& language, bool remember);
+    const QString& Language() const { return m_language; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A change of the application's translators shows every text anew; minimising pauses.
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -77,6 +87,14 @@ private:
 
     void BuildLabels();
     void BuildMenus();
+    void BuildLanguageMenu(QMenu* options);
+    // Gives action the translation of source (a text of the "GameScreen" context) now and after
+    // every change of language.
+    QAction* Translated(QAction* action, const char* source);
+    template <class Parent>
+    QMenu* AddMenu(Parent* parent, const char* caption);
+    // Sets every text of the window and of the help window from its source anew.
+    void Retranslate();
     QAction* AddEntry(QMenu* menu, const char* name, const char* caption,
                       MenuEntry MenuState::*entry, bool checkable,
                       const QKeySequence& shortcut = {});
@@ -90,6 +108,8 @@ private:
     void RememberWindowChoices() const;
     // The cursor's scale and the held cursor follow a changed zoom.
     void FollowZoom();
+    // The help document of the language shown.
+    QString HelpDocument() const;
     void ShowHelp();
     // Key and mouse events of the window, for the game's input handlers.
     void HandleInput(QEvent* event);
@@ -102,8 +122,19 @@ private:
 
     FieldView* m_field = nullptr;
     QAction* m_fullScreenEntry = nullptr;
-    std::vector<std::pair<PanelLabel Controls::*, QLabel*>> m_panelLabels;
+    struct PanelField {
+        PanelLabel Controls::*Field;
+        QLabel* Label;
+        std::string Shown; // the game's text the label shows
+    };
+    std::vector<PanelField> m_panelLabels;
     std::vector<std::pair<MenuEntry MenuState::*, QAction*>> m_entries;
+    // Menu captions and panel headings with their Japanese source texts.
+    std::vector<std::pair<QAction*, const char*>> m_captions;
+    std::vector<std::pair<QLabel*, const char*>> m_headings;
+    std::vector<std::pair<QAction*, QString>> m_languageEntries; // with their language codes
+    QString m_language = QStringLiteral("ja");
+    QTranslator m_english; // installed while the window shows English
     QTimer m_tmrMain;
     std::unique_ptr<HelpWindow> m_help;
 

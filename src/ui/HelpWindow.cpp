@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/HelpWindow.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -12,13 +14,26 @@ constexpr int HelpHeight = 480; // pixels
 
 HelpWindow::HelpWindow()
 {
-    setWindowTitle(QStringLiteral("Rotavex Help"));
+    Retranslate();
     setAttribute(Qt::WA_QuitOnClose, false); // the game window alone decides when the program ends
     setOpenExternalLinks(true);
     resize(HelpWidth, HelpHeight);
 }
 
+void HelpWindow::Retranslate()
+{
+    setWindowTitle(QCoreApplication::translate("HelpWindow", "Rotavex Help"));
+}
+
 void HelpWindow::ShowDocument(const QString& path)
+{
+    ReplaceDocument(path);
+    show();
+    raise();
+    activateWindow();
+}
+
+void HelpWindow::ReplaceDocument(const QString& path)
 {
     const QFileInfo file(path);
     if (file.isFile() && file.isReadable()) {
@@ -31,9 +46,6 @@ void HelpWindow::ShowDocument(const QString& path)
                     .arg(path.toHtmlEscaped()));
     }
     moveCursor(QTextCursor::Start);
-    show();
-    raise();
-    activateWindow();
 }
 
 } // namespace rotavex

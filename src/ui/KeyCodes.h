@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Translation of Qt's key and button identities into the codes the game's input handlers take.
 #pragma once
 

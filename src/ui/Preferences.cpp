@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/Preferences.h"
 
 #include <QDir>
@@ -42,6 +43,11 @@ void SavePreferences(const Preferences& preferences)
     settings.setValue(FullScreenKey, preferences.FullScreen);
     settings.setValue(LanguageKey, preferences.Language);
     settings.sync(); // a status other than NoError is not the game's concern
+}
+
+QString LanguageOfThisRun(const QString& forThisRun)
+{
+    return forThisRun.isEmpty() ? LoadPreferences().Language : forThisRun;
 }
 
 } // namespace rotavex

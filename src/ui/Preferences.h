@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Our own choices, remembered between runs: zoom, full screen and language. The game's options
 // (input mode, music, effects, difficulty, frame rate) never are: they start at their defaults.
 #pragma once
@@ -27,5 +28,8 @@ Preferences LoadPreferences();
 // Writes them (QSettings, INI format). A file that cannot be written is left as it is, and the
 // game goes on with the choices it has.
 void SavePreferences(const Preferences& preferences);
+
+// The language a run shows: forThisRun (--lang) when it is given, the remembered one otherwise.
+QString LanguageOfThisRun(const QString& forThisRun);
 
 } // namespace rotavex

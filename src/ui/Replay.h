@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Watching a plan in the window: the stage is played with the plan's keys at the chosen frame
 // rate, the window's own keys and mouse buttons ignored until the plan is over.
 #pragma once

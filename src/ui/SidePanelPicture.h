@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The side panel's background picture: a silver speckle behind the panel labels.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/WindowPorts.h"
 
 #include "game/Game.h"
@@ -43,8 +44,14 @@ void QtEventPump::WaitUntil(std::uint32_t deadline)
     Clock& clock = game.Ports.Clock;
     for (std::uint32_t now = clock.Now(); TickBefore(now, deadline) && !game.Closing;
          now = clock.Now()) {
-        // The timer's event wakes the wait at the deadline if no other event comes first.
-        m_wake.start(static_cast<int>(deadline - now));
+        const auto remaining = static_cast<int>(deadline - now);
+        // The last millisecond is slept by the clock, which ends it at the deadline itself;
+        // the event loop's timers end up to a millisecond late.
+        if (remaining == 1 && clock.SleepUntil(deadline)) break;
+        // The timer's event wakes the wait a millisecond early (or at the deadline, for a clock
+        // that cannot sleep) if no other event comes first.
+        const bool fine = remaining > 1;
+        m_wake.start(fine ? remaining - 1 : remaining);
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         m_screen.Present();
     }

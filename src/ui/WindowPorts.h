@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window-side ports of the game on Qt: message boxes, event processing with the pacing wait,
 // the cursor and the window geometry, and the open-file dialog.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The program's command line: without a display, --help and --version print and exit with 0,
 opening no window; a mistake prints the usage and exits with 2 before any window opens (those
 run on Qt's offscreen platform, as the window system is reached first).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hand-written stand-ins for the game's ports, recording what a test needs to see.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stage sets and maps written into a test's directory: the one builder every suite uses.
 #pragma once
 

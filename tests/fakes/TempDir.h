@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A temporary directory for files a test writes, removed with everything in it at the end.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rotavex::testing {
 
@@ -23,5 +25,8 @@ public:
 private:
     std::string m_path;
 };
+
+// The names in a folder, sorted: what a test expects to find there and nothing more.
+std::vector<std::string> FolderEntries(const std::string& folder);
 
 } // namespace rotavex::testing

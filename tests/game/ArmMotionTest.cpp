@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The arm's geometry: tip, pivot, length, angle and the cell under the tip.
 #include "game/PlayState.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Live and dead frames, the time and score, items, the death animation and the loop's pacing.
 #include "game/FrameLoop.h"
 #include "fakes/Fakes.h"
@@ -262,6 +263,45 @@ TEST_F(LiveGame, CaptionShowsOneAtOnceThenTheRateEachSecond)
     EXPECT_EQ(G.Ui.Caption, "Rotavex  ");
     RunFrames(*this, 1);
     EXPECT_EQ(G.Ui.Caption, "Rotavex    ");
+}
+
+// The rate shown is the frames finished since the last display, counted once a second has passed:
+// 31 at 30 fps (33 ms a frame), and fewer when a frame itself takes longer than its period, as on
+// a busy machine.
+TEST_F(LiveGame, CaptionShowsTheFramesOfEachSecondAtEveryRate)
+{
+    struct Case {
+        int Fps;
+        std::uint32_t FrameMs; // what each frame itself takes, before its pacing wait
+        int SecondDisplay;     // the frame that shows the rate again
+        const char* Caption;
+    };
+    const Case cases[] = {
+        {30, 0, 32, "Rotavex  31FPS"}, {30, 20, 32, "Rotavex  31FPS"},
+        {30, 300, 5, "Rotavex  4FPS"}, {10, 150, 8, "Rotavex  7FPS"},
+        {5, 0, 6, "Rotavex  5FPS"},    {30, 1500, 2, "Rotavex  1FPS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.Fps << " fps, frames of " << c.FrameMs << " ms");
+        ChooseFrameRate(G, c.Fps);
+        G.Ui.Caption = "Rotavex";
+        G.Ui.RemnantTime.Text = "100";
+        G.Play.StopLoop = false;
+        Texts captions; // captions[n]: the caption after frame n
+        Frames.EveryFrame = [&](FrameResult) {
+            Clock.Ticks += c.FrameMs;
+            captions.push_back(G.Ui.Caption);
+            if (static_cast<int>(captions.size()) > c.SecondDisplay) G.Play.StopLoop = true;
+        };
+        OnTmrMain(G);
+        Frames.EveryFrame = nullptr;
+        const auto second = static_cast<std::size_t>(c.SecondDisplay);
+        ASSERT_EQ(captions.size(), second + 1);
+        EXPECT_EQ(captions[0], "Rotavex"); // frame 1 is running
+        EXPECT_EQ(captions[1], "Rotavex  1FPS");
+        EXPECT_EQ(captions[second - 1], "Rotavex  1FPS");
+        EXPECT_EQ(captions[second], c.Caption);
+    }
 }
 
 TEST_F(LiveGame, PacingWaitsEachFrameToItsDeadline)

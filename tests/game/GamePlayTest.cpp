@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole games, headless: from Start through the frame loop to a clear or a crash.
 #include "game/StageSetFixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Options menu: input mode, music, effects, difficulty with its time and redraw, frame rate.
 #include "game/StageSetFixture.h"
 

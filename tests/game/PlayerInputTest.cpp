@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key and mouse handlers, their guards, held input in live frames and the held cursor.
 #include "game/PlayerInput.h"
 #include "fakes/Fakes.h"

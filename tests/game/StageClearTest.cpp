@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // StageClear and AllStagesClear: messages, the high score in the set file, the stopped game and
 // the next stage.
 #include "game/GameEnd.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A game on fakes with a small stage set of two stages in its temporary directory.
 #pragma once
 

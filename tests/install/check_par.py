@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Proves the bundled stage set playable with the stage solver and checks its par table.
 
 Usage: check_par.py SOLVER SET.sts PAR.txt
@@ -19,6 +20,8 @@ import sys
 import tempfile
 
 SKIPPED = 77
+# Far more than any bundled stage needs for its first plan (at most about 1,500).
+FIRST_PLAN_STATES = 100_000
 # Complete searches up to this many states are repeated: a few seconds each in a release build.
 CHEAP_STATES = 300_000
 
@@ -59,7 +62,8 @@ def main():
         shutil.copytree(set_dir, copy)
         set_copy = os.path.join(copy, os.path.basename(set_path))
         try:
-            report = solve(solver, set_copy, work, "--first-plan")
+            report = solve(solver, set_copy, work, "--first-plan", "--max-states",
+                           str(FIRST_PLAN_STATES))
         except RuntimeError as error:
             print(f"FAIL: {error}")
             return 1

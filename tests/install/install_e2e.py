@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """End-to-end test of the installed game: install, validate, start it as a desktop would.
 
 Usage: install_e2e.py BUILD_DIR
@@ -8,21 +9,24 @@ entry, file type, icons, metainfo), validates the desktop entry and the metainfo
 standard validators, and starts the installed launcher without arguments under a private Xvfb
 server: the player's copy of the bundled set must be made, the window must show the set's
 caption, and a copy the player already has must be left as it is. Then builds the Debian package
-and checks its dependencies and contents. Every wait is bounded; the X server and the game are
-always stopped.
+and checks its dependencies and contents. The game runs and is watched with the window test's
+helpers: every wait is bounded but generous and polls, a failure prints the game's output, the
+visible windows and a screenshot, and the X server and the game are always stopped.
 """
 import os
+import signal
 import subprocess
 import sys
 import tempfile
 
 # The private display and the checks of the window test.
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from window_e2e import Display, Failure, check, wait_for  # noqa: E402
+from window_e2e import Display, Failure, Session, check  # noqa: E402
 
 CAPTION = "Rotavex - Grand Tour"
 PROGRAM_FILES = ["rotavex", "rotavex.sts", "stage01.map", "stage12.map", "stage03.png",
-                 "Rotavx.html", "Bgm1.mid", "Bgm6.mid", "Start.WAV"]
+                 "Rotavx.html", "Rotavx.en.html", "Bgm1.mid", "Bgm6.mid", "Start.WAV"]
 SHARE_FILES = ["applications/org.example.Rotavex.desktop",
                "mime/packages/org.example.Rotavex.xml",
                "metainfo/org.example.Rotavex.metainfo.xml",
@@ -61,33 +65,11 @@ def validate(prefix):
 
 def start_and_quit(launcher, display, home):
     """Starts the launcher with no arguments, waits for the window, quits with Ctrl+Q."""
-    env = dict(os.environ, DISPLAY=display.name, HOME=home,
-               XDG_DATA_HOME=os.path.join(home, "data"),
-               XDG_CONFIG_HOME=os.path.join(home, "config"), XDG_RUNTIME_DIR=home,
-               SDL_AUDIODRIVER="dummy")
-    for name in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"):
-        env.pop(name, None)
-    log_path = os.path.join(home, "rotavex.log")
-    with open(log_path, "wb") as log:
-        game = subprocess.Popen([launcher], env=env, stdout=log, stderr=subprocess.STDOUT)
-        try:
-            def main_window():
-                found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
-                                        "^" + CAPTION + "$"], env=env, capture_output=True,
-                                       text=True, timeout=5).stdout.split()
-                return found[0] if found else None
-
-            window = wait_for(f"the window {CAPTION!r}", main_window, timeout=15.0)
-            subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, timeout=5)
-            subprocess.run(["xdotool", "key", "ctrl+q"], env=env, timeout=5)
-            check(game.wait(15) == 0, "the game did not end cleanly on Ctrl+Q")
-        except (Failure, subprocess.TimeoutExpired) as error:
-            with open(log_path, errors="replace") as f:
-                raise Failure(f"{error}\ngame output:\n{f.read()}")
-        finally:
-            if game.poll() is None:
-                game.kill()
-                game.wait()
+    with Session(launcher, display, home, [],
+                 env={"XDG_DATA_HOME": os.path.join(home, "data")}) as game:
+        window = game.find_main(CAPTION)
+        game.key(window, "ctrl+q")
+        check(game.exit_code() == 0, "the game did not end cleanly on Ctrl+Q")
 
 
 def check_first_and_later_start(prefix, work):
@@ -95,8 +77,7 @@ def check_first_and_later_start(prefix, work):
     home = os.path.join(work, "home")
     os.makedirs(home, mode=0o700)  # also the runtime directory, which must be private
     copy = os.path.join(home, "data/rotavex")
-    display = Display()
-    try:
+    with Display() as display:
         start_and_quit(launcher, display, home)
         for name in ("rotavex.sts", "stage01.map", "stage12.map", "stage03.png"):
             check(os.path.isfile(os.path.join(copy, name)),
@@ -110,8 +91,6 @@ def check_first_and_later_start(prefix, work):
         start_and_quit(launcher, display, home)
         with open(player_set, "rb") as f:
             check(f.read() == mine, "a later start changed the player's copy of the set")
-    finally:
-        display.stop()
 
 
 def check_package(build, work):
@@ -147,4 +126,5 @@ def main():
 
 
 if __name__ == "__main__":
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))  # stopped from outside: still cleans up
     sys.exit(main())

@@ -1,8 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/AudioFixtures.h"
+
+#include "platform/MidiFile.h"
+
+#include <fluidsynth.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <numbers>
@@ -117,6 +123,13 @@ std::vector<std::int16_t> ReadDiskOutput(const std::string& path)
     return samples;
 }
 
+std::size_t DiskOutputFrames(const std::string& path)
+{
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(path, error);
+    return error ? 0 : static_cast<std::size_t>(bytes / 4); // two 16-bit channels a frame
+}
+
 double Energy(const std::vector<std::int16_t>& stereo, std::size_t firstFrame, std::size_t endFrame)
 {
     endFrame = std::min(endFrame, stereo.size() / 2);
@@ -137,6 +150,78 @@ std::size_t AudibleFrames(const std::vector<std::int16_t>& stereo)
         if (Energy(stereo, first, first + block) > AudibleEnergy) audible += block;
     }
     return audible;
+}
+
+std::vector<std::int16_t> RenderOffline(const std::string& midiFile, const std::string& soundFont,
+                                        double tailSeconds)
+{
+    std::ifstream in(midiFile, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::optional<MidiSong> song = ParseMidiFile(bytes);
+    if (!song) return {};
+    fluid_settings_t* settings = new_fluid_settings();
+    fluid_settings_setnum(settings, "synth.sample-rate", double(FramesPerSecond));
+    fluid_settings_setnum(settings, "synth.gain", 0.5);
+    fluid_synth_t* synth = new_fluid_synth(settings);
+    std::vector<std::int16_t> out;
+    if (fluid_synth_sfload(synth, soundFont.c_str(), 1) != FLUID_FAILED) {
+        const auto frameOf = [](std::int64_t us) {
+            return static_cast<std::size_t>(us * std::int64_t{FramesPerSecond} / 1'000'000);
+        };
+        const std::size_t total =
+            frameOf(song->lengthUs) + static_cast<std::size_t>(tailSeconds * FramesPerSecond);
+        out.resize(2 * total);
+        std::size_t done = 0;
+        std::size_t next = 0;
+        while (done < total) {
+            for (; next < song->events.size() && frameOf(song->events[next].timeUs) <= done;
+                 ++next) {
+                const MidiEvent& e = song->events[next];
+                const int channel = e.status & 0x0F;
+                switch (e.status & 0xF0) {
+                case 0x80: fluid_synth_noteoff(synth, channel, e.data1); break;
+                case 0x90:
+                    if (e.data2 == 0)
+                        fluid_synth_noteoff(synth, channel, e.data1);
+                    else
+                        fluid_synth_noteon(synth, channel, e.data1, e.data2);
+                    break;
+                case 0xB0: fluid_synth_cc(synth, channel, e.data1, e.data2); break;
+                case 0xC0: fluid_synth_program_change(synth, channel, e.data1); break;
+                case 0xE0: fluid_synth_pitch_bend(synth, channel, e.data1 | (e.data2 << 7)); break;
+                default: break;
+                }
+            }
+            const std::size_t stop =
+                next < song->events.size() ? frameOf(song->events[next].timeUs) : total;
+            const std::size_t step = std::min(stop, total) - done;
+            std::int16_t* at = out.data() + 2 * done;
+            fluid_synth_write_s16(synth, static_cast<int>(step), at, 0, 2, at, 1, 2);
+            done += step;
+        }
+    }
+    delete_fluid_synth(synth);
+    delete_fluid_settings(settings);
+    return out;
+}
+
+std::optional<long long> WakeUpsOfThreads(const std::string& prefix)
+{
+    std::optional<long long> total;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (!name.starts_with(prefix)) continue;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            constexpr std::string_view key = "voluntary_ctxt_switches:";
+            if (line.starts_with(key))
+                total = total.value_or(0) + std::stoll(line.substr(key.size()));
+        }
+    }
+    return total;
 }
 
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)

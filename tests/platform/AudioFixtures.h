@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Audio files and devices for the music and effect tests: small MIDI and WAV files made on the
 // spot, SDL's audio driver chosen per test, and the disk driver's output read back as samples.
 #pragma once
@@ -39,6 +40,8 @@ private:
 
 // Interleaved 16-bit stereo frames as the disk driver wrote them (raw, at 44.1 kHz).
 std::vector<std::int16_t> ReadDiskOutput(const std::string& path);
+// How many frames the disk driver has written to path so far; 0 before the file exists.
+std::size_t DiskOutputFrames(const std::string& path);
 
 // Mean square of the samples of frames [firstFrame, endFrame), full scale 1.0.
 double Energy(const std::vector<std::int16_t>& stereo, std::size_t firstFrame,
@@ -46,6 +49,17 @@ double Energy(const std::vector<std::int16_t>& stereo, std::size_t firstFrame,
 
 // Frames of the output whose 10 ms block is audible.
 std::size_t AudibleFrames(const std::vector<std::int16_t>& stereo);
+
+// The song rendered offline by FluidSynth with soundFont, as the game has always set it up:
+// 44.1 kHz 16-bit stereo, gain 0.5, reverb and chorus at FluidSynth's defaults; tailSeconds of
+// release after the end.
+std::vector<std::int16_t> RenderOffline(const std::string& midiFile, const std::string& soundFont,
+                                        double tailSeconds);
+
+// Voluntary context switches so far of this process's threads whose name starts with prefix
+// (SDL names its audio thread "SDLAudioP<n>"): each one is a sleep that ended, a wake-up.
+// Nothing when no such thread runs.
+std::optional<long long> WakeUpsOfThreads(const std::string& prefix);
 
 // Polls condition until it holds or timeout passes; returns whether it held.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);

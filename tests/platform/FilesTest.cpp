@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading whole files: what counts as missing, what fails, and what is never read. Writing them:
 // the temporary file of an atomic write, and the lock that keeps writers of a folder apart.
 #include "platform/Files.h"
@@ -23,16 +24,6 @@ namespace rotavex {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> Entries(const std::string& dir)
-{
-    std::vector<std::string> names;
-    for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
-        names.push_back(e.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 TEST(ReadWholeFile, ReadsRegularFilesAndSaysWhyOthersFail)
 {
@@ -132,7 +123,8 @@ TEST(WriteFileAtomically, ReplacesWhatAKilledWriterLeftAtTheTemporaryName)
                 EXPECT_EQ(dir.Read("set.sts"), "new");
             }
             EXPECT_EQ(dir.Read("other.txt"), "other");
-            EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"other.txt", "set.sts"}));
+            EXPECT_EQ(testing::FolderEntries(dir.Path()),
+                      (std::vector<std::string>{"other.txt", "set.sts"}));
         }
     }
 }
@@ -159,14 +151,14 @@ TEST(WriteFileAtomically, NeverWritesThroughAnythingElseAtTheTemporaryName)
         const std::string file = dir.Write("set.sts", "old");
         dir.Write("other.txt", "other");
         ASSERT_EQ(c.make(dir.Path() + TempName), 0);
-        const std::vector<std::string> before = Entries(dir.Path());
+        const std::vector<std::string> before = testing::FolderEntries(dir.Path());
 
         std::string reason;
         EXPECT_FALSE(WriteFileAtomically(file, "new", &reason)); // and a pipe does not block it
         EXPECT_NE(reason.find(TempName), std::string::npos) << reason;
         EXPECT_EQ(dir.Read("set.sts"), "old");
         EXPECT_EQ(dir.Read("other.txt"), "other");
-        EXPECT_EQ(Entries(dir.Path()), before);
+        EXPECT_EQ(testing::FolderEntries(dir.Path()), before);
     }
 }
 
@@ -359,7 +351,8 @@ TEST(FileLock, GoesOnWithoutItWhereTheFolderCannotBeRead)
             if (!WriteFileAtomically(file, "new", &reason)) problem = "the write failed: " + reason;
         }
         chmod(folder.c_str(), 0700);
-        if (problem.empty() && Entries(folder) != std::vector<std::string>{"set.sts"}) {
+        if (problem.empty() &&
+            testing::FolderEntries(folder) != std::vector<std::string>{"set.sts"}) {
             problem = "a temporary file was left";
         }
         return problem;

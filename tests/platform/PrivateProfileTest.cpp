@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/PrivateProfile.h"
 
 #include "fakes/TempDir.h"
@@ -27,16 +28,6 @@ std::string ToCrLf(std::string_view text)
         out += c;
     }
     return out;
-}
-
-std::vector<std::string> Entries(const std::string& dir)
-{
-    std::vector<std::string> names;
-    for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
-        names.push_back(e.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // A stage set with the quirks the reader has to get right.
@@ -220,7 +211,8 @@ TEST_F(PrivateProfileTest, WritesChangeOnlyWhatTheKeyNeeds)
         EXPECT_EQ(GetPrivateProfileString(c.section, c.key, "<default>", 4096, file), c.value)
             << c.what;
     }
-    EXPECT_EQ(Entries(m_dir.Path()), std::vector<std::string>{"w.sts"}); // no temporary left
+    EXPECT_EQ(testing::FolderEntries(m_dir.Path()),
+              std::vector<std::string>{"w.sts"}); // no temporary left
 }
 
 TEST_F(PrivateProfileTest, WriteCreatesAMissingFile)
@@ -252,7 +244,7 @@ TEST_F(PrivateProfileTest, RefusesNamesAndValuesThatWouldCorruptTheFile)
         EXPECT_FALSE(reason.empty()) << "[" << c.section << "] " << c.key;
     }
     EXPECT_EQ(m_dir.Read("r.sts"), before);
-    EXPECT_EQ(Entries(m_dir.Path()), std::vector<std::string>{"r.sts"});
+    EXPECT_EQ(testing::FolderEntries(m_dir.Path()), std::vector<std::string>{"r.sts"});
 }
 
 TEST_F(PrivateProfileTest, FailedWriteLeavesTheFileAndGivesAReason)
@@ -274,7 +266,8 @@ TEST_F(PrivateProfileTest, FailedWriteLeavesTheFileAndGivesAReason)
     EXPECT_FALSE(WritePrivateProfileString("S", "K", "v", m_dir.Path() + "folder.sts", &reason));
     EXPECT_EQ(reason, "cannot read the file: Is a directory");
     EXPECT_TRUE(fs::is_empty(m_dir.Path() + "folder.sts"));
-    EXPECT_EQ(Entries(m_dir.Path()), (std::vector<std::string>{"folder.sts", "ro.sts"}));
+    EXPECT_EQ(testing::FolderEntries(m_dir.Path()),
+              (std::vector<std::string>{"folder.sts", "ro.sts"}));
 }
 
 TEST_F(PrivateProfileTest, WriteThroughASymbolicLinkKeepsTheLinkAndPermissions)
@@ -299,7 +292,7 @@ TEST_F(PrivateProfileTest, AtomicWriterReplacesTheWholeFile)
     EXPECT_EQ(m_dir.Read("a.bin"), bytes);
     ASSERT_TRUE(WriteFileAtomically(file, ""));
     EXPECT_EQ(m_dir.Read("a.bin"), "");
-    EXPECT_EQ(Entries(m_dir.Path()), std::vector<std::string>{"a.bin"});
+    EXPECT_EQ(testing::FolderEntries(m_dir.Path()), std::vector<std::string>{"a.bin"});
 
     std::string reason;
     EXPECT_FALSE(WriteFileAtomically(m_dir.Path() + "missing/a.bin", "x", &reason));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/SequencerDevice.h"
 
 #include "fakes/TempDir.h"
@@ -18,7 +19,7 @@ using testing::MakeMidiFile;
 using testing::TempDir;
 using testing::WaitUntil;
 
-constexpr auto Patience = 5s; // generous: sanitizer builds run slowly
+constexpr auto Patience = 30s; // generous: a busy machine and sanitizer builds run slowly
 
 std::string Ask(MusicDevice& device, const std::string& command)
 {

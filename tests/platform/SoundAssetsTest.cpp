@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The music and effects shipped in assets/sounds, as the game will play them.
 #include "platform/AudioFixtures.h"
 #include "platform/AudioOutput.h"
 #include "platform/MidiFile.h"
+#include "platform/WavEffectPlayer.h"
 
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
@@ -59,20 +61,28 @@ TEST(SoundAssets, StageTunesLastHalfAMinuteToAMinuteAndAHalfAndLoopCleanly)
     }
 }
 
-TEST(SoundAssets, EffectsLoadAsShortWaveSounds)
+TEST(SoundAssets, EffectsLoadAsShortWaveSoundsJustAsTheMixerLoadsThem)
 {
-    // A file the mixer could not load would be heard as the default beep and go unnoticed.
+    // A file the player could not load would be heard as the default beep and go unnoticed.
     testing::ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
     AudioOutput output;
-    ASSERT_TRUE(output.IsOpen());
-    constexpr double bytesPerSecond = AudioOutput::SampleRate * AudioOutput::Channels * 2.0;
+    const std::optional<AudioFormat> format = output.WaitForFormat();
+    ASSERT_TRUE(format);
+    const double bytesPerSecond = format->rate * format->BytesPerFrame();
     for (const char* name : {"Start.WAV", "Clear.WAV", "Spedup.WAV", "Speddown.WAV"}) {
         SCOPED_TRACE(name);
-        Mix_Chunk* chunk = Mix_LoadWAV((std::string(ROTAVEX_SOUNDS_DIR) + "/" + name).c_str());
-        ASSERT_NE(chunk, nullptr);
-        const double seconds = chunk->alen / bytesPerSecond;
+        const std::string path = std::string(ROTAVEX_SOUNDS_DIR) + "/" + name;
+        const std::shared_ptr<const EffectSound> sound = LoadWaveSound(path, *format);
+        ASSERT_NE(sound, nullptr);
+        const double seconds = static_cast<double>(sound->bytes.size()) / bytesPerSecond;
         EXPECT_GE(seconds, 0.1);
         EXPECT_LE(seconds, 1.0);
+        // Sample for sample what SDL_mixer made of the file before the output mixed the effects
+        // itself. Freeing a chunk locks the device, which must be awake for it.
+        AudioOutput::StayAwake awake(output);
+        Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+        ASSERT_NE(chunk, nullptr);
+        EXPECT_EQ(std::vector<std::uint8_t>(chunk->abuf, chunk->abuf + chunk->alen), sound->bytes);
         Mix_FreeChunk(chunk);
     }
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exact command texts the music device receives and the effect calls.
 #include "sound/SoundOperations.h"
 #include "fakes/Fakes.h"

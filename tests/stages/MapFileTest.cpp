@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Map files: which cell value each character gives, and which lines and characters count.
 #include "stages/MapFile.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DrawStage: the pixels of the field, the pivot on the start cell, and pictures that fail.
 #include "stages/StageDrawing.h"
 
@@ -8,6 +9,7 @@
 
 #include <QPainter>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace rotavex {
@@ -192,6 +194,34 @@ TEST_F(DrawStageTest, BackgroundPictureReplacesTheBlocks)
     }
     EXPECT_EQ(At(103, 0), PanelGrey);
     EXPECT_EQ(g.Play.PivotX, 104 + 45);
+}
+
+// A stage drawn again keeps its decoded picture while the file stays the same version, and reads
+// the file again once it has changed.
+TEST_F(DrawStageTest, BackgroundPictureIsDecodedAgainOnlyWhenItsFileChanged)
+{
+    const std::string path = f.Dir.Path() + "bg.bmp";
+    const auto write = [&](QRgb colour, std::int64_t seconds) {
+        QImage picture(330, 290, QImage::Format_RGB32);
+        picture.fill(colour);
+        ASSERT_TRUE(picture.save(QString::fromStdString(path)));
+        const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    g.Stage.BgFileName = "bg.bmp";
+    UseMap(LargeBlockSize, {{4, 4, 8}});
+    write(qRgb(255, 0, 0), 1'000'000);
+    DrawStage(g);
+    EXPECT_EQ(At(FieldLeft + 10, 10), QColor(255, 0, 0));
+
+    // Another picture of the same size and time: taken for the same version, not read again.
+    write(qRgb(0, 0, 255), 1'000'000);
+    DrawStage(g);
+    EXPECT_EQ(At(FieldLeft + 10, 10), QColor(255, 0, 0));
+
+    write(qRgb(0, 0, 255), 1'000'001);
+    DrawStage(g);
+    EXPECT_EQ(At(FieldLeft + 10, 10), QColor(0, 0, 255));
 }
 
 TEST_F(DrawStageTest, BeyondASmallerPictureTheBackgroundStaysBlack)

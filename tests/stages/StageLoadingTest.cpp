@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LoadStage: a usable stage becomes current in full; an unusable one changes nothing.
 #include "stages/StageLoading.h"
 

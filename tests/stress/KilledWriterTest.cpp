@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A writer killed at any moment leaves the file whole, as it was before or after one of its
 // writes, and at most one temporary file, which the next write replaces.
 #include "StressFiles.h"

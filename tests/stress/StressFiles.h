@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files the stress writers write, built the same way by the writer program and by the tests
 // that check what a killed or racing writer left behind.
 #pragma once

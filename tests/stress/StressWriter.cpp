@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The writer process of the stress tests. Each command writes one file in a loop, the way the
 // game does, and reports on its standard output or in its exit status:
 //

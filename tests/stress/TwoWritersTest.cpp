@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two game processes offering high scores for one stage set at the same time: no score is lost,
 // and a reader never sees the file without all its sections.
 #include "StressFiles.h"

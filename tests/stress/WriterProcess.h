@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stress_writer process started by a test, with pipes to its standard input and output; its
 // standard error is the test's.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's command line: what it runs, and what it refuses with the usage.
 #include "ui/CommandLine.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The File, Options and Help menus through the real window: what each command leaves shown.
 #include "ScreenFixture.h"
 
@@ -9,6 +10,10 @@
 
 namespace rotavex::testing {
 namespace {
+
+// How long a test waits for the loop at most: a busy machine runs it slowly, a quick one is done
+// long before.
+constexpr int Patience = 30'000;
 
 // The menu flags that tell the situations apart.
 struct Situation {
@@ -66,7 +71,7 @@ TEST_F(ScreenCommands, MenuFlagsFollowEveryCommand)
         });
     });
     Action("mnuStart")->trigger();
-    ASSERT_TRUE(SpinUntil([&] { return done && !G().InFrameLoop; }));
+    ASSERT_TRUE(SpinUntil([&] { return done && !G().InFrameLoop; }, Patience));
     EXPECT_EQ(BoxTexts, std::vector<std::string>{"GemeOver!"});
     ExpectSituation(Ready);
 }
@@ -74,7 +79,7 @@ TEST_F(ScreenCommands, MenuFlagsFollowEveryCommand)
 TEST_F(ScreenCommands, ShortcutsActOnlyWhileTheirEntryIsEnabled)
 {
     Screen->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Screen.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Screen.get(), Patience));
     for (Qt::Key key : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F12}) {
         QTest::keyClick(Window(), key);
         QCoreApplication::processEvents();
@@ -92,7 +97,7 @@ TEST_F(ScreenCommands, ShortcutsActOnlyWhileTheirEntryIsEnabled)
         paused = G().Ui.Menus.mnuPause.Checked;
     });
     QTest::keyClick(Window(), Qt::Key_F2);
-    ASSERT_TRUE(SpinUntil([&] { return paused && !G().InFrameLoop; }));
+    ASSERT_TRUE(SpinUntil([&] { return paused && !G().InFrameLoop; }, Patience));
     ExpectSituation(Paused);
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A live game pauses when Rotavex loses the focus to another application or is minimised, and
 // the pointer is free while a box is open.
 #include "ScreenFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keys and mouse buttons reach the game's handlers through the window's real event delivery.
 #include "ScreenFixture.h"
 
@@ -8,6 +9,10 @@
 
 namespace rotavex::testing {
 namespace {
+
+// How long a test waits for the loop at most: a busy machine runs it slowly, a quick one is done
+// long before.
+constexpr int Patience = 30'000;
 
 class ScreenInput : public ScreenFixture {
 protected:
@@ -116,7 +121,7 @@ TEST_F(ScreenInput, MouseButtonsOnTheClientAreaChangeTheArmDuringPlay)
         done = true;
     });
     Action("mnuStart")->trigger();
-    ASSERT_TRUE(SpinUntil([&] { return done && !G().InFrameLoop; }));
+    ASSERT_TRUE(SpinUntil([&] { return done && !G().InFrameLoop; }, Patience));
 }
 
 } // namespace

@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ScreenFixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -78,6 +80,25 @@ void ScreenFixture::LoadSet(const std::string& path)
 void ScreenFixture::At(int delayMs, std::function<void()> action)
 {
     QTimer::singleShot(delayMs, Screen.get(), std::move(action));
+}
+
+ScreenFixture::ShownDialog
+ScreenFixture::LoadThroughRealDialog(const std::function<void(QDialog&)>& whenShown,
+                                     const std::function<bool()>& done)
+{
+    ShownDialog shown;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !shown.Title.isEmpty()) return;
+        shown = {dialog->windowTitle(), dialog->nameFilters(), dialog->selectedNameFilter(),
+                 dialog->fileMode() == QFileDialog::ExistingFile};
+        whenShown(*dialog);
+    });
+    watcher.start(BoxWatchMs);
+    Action("mnuLoad")->trigger();
+    EXPECT_TRUE(SpinUntil([&] { return !shown.Title.isEmpty() && done(); }));
+    return shown;
 }
 
 bool ScreenFixture::SpinUntil(const std::function<bool()>& done, int timeoutMs)

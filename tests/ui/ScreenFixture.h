@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real game window on recording devices, with a stage set in a temporary directory, and
 // helpers to act inside a running frame loop.
 #pragma once
@@ -8,6 +9,7 @@
 #include "ui/GameScreen.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -27,6 +29,7 @@ public:
         ++Readings;
         return m_clock.Now();
     }
+    bool SleepUntil(std::uint32_t tick) override { return m_clock.SleepUntil(tick); }
     long Readings = 0;
 
 private:
@@ -54,9 +57,22 @@ protected:
     // Runs action once the event loop has run for delay ms: inside a frame loop, between frames.
     void At(int delayMs, std::function<void()> action);
     // Processes events until done() holds or timeoutMs passes; false on timeout.
-    bool SpinUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+    // The default is generous: a loaded machine still gets there, and a fast one returns early.
+    bool SpinUntil(const std::function<bool()>& done, int timeoutMs = 30000);
     // While set, each message box is closed with OK as soon as it shows; its text is recorded.
     void AnswerBoxes(bool answer) { m_answerBoxes = answer; }
+
+    // What the window's own open dialog showed when it came.
+    struct ShownDialog {
+        QString Title;
+        QStringList Filters;
+        QString SelectedFilter;
+        bool ExistingFileOnly = false;
+    };
+    // Chooses Load with the window's own dialog (a fixture made with realDialog); once the dialog
+    // shows, notes what it shows and runs whenShown on it, then processes events until done().
+    ShownDialog LoadThroughRealDialog(const std::function<void(QDialog&)>& whenShown,
+                                      const std::function<bool()>& done);
 
     TempDir Dir;
     CountingClock Clock;

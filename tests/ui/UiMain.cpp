@@ -1,11 +1,23 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the window suites inside an offscreen widget application.
 #include <QApplication>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The window's preferences (and the registry) go to a folder of this run, never to the
+    // developer's own ~/.config.
+    const QTemporaryDir config;
+    if (!config.isValid()) {
+        std::fputs("ui_tests: no temporary folder for XDG_CONFIG_HOME\n", stderr);
+        return 1;
+    }
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     QApplication app(argc, argv);
     // The suites close windows without an event loop to leave.
     QApplication::setQuitOnLastWindowClosed(false);

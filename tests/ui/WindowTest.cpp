@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window as it stands after start-up: menus, panel labels, size, and the painted field.
 #include "ScreenFixture.h"
 
@@ -71,11 +72,14 @@ TEST_F(ScreenStartUp, MenusHoldTheirEntriesInOrder)
     EXPECT_EQ(bar[1]->text(), QStringLiteral("オプション(&O)"));
     EXPECT_EQ(bar[2]->text(), QStringLiteral("ヘルプ(&H)"));
     EXPECT_EQ(entries(bar[0]->menu()), "mnuStart mnuPause mnuGameOver - mnuLoad - mnuQuit");
-    EXPECT_EQ(entries(bar[1]->menu()),
-              "mnuKeyboard mnuMouse - mnuBGM mnuSound - mnuDif mnuFPS mnuBlockColor - mnuZoom");
+    EXPECT_EQ(
+        entries(bar[1]->menu()),
+        "mnuKeyboard mnuMouse - mnuBGM mnuSound - mnuDif mnuFPS mnuBlockColor - mnuLanguage - "
+        "mnuZoom");
     EXPECT_EQ(entries(bar[2]->menu()), "mnuShowHelp mnuVersion");
     EXPECT_EQ(entries(Action("mnuDif")->menu()), "mnuDifHard mnuDifNormal mnuDifEasy");
     EXPECT_EQ(entries(Action("mnuFPS")->menu()), "mnuFPSNowait mnuFPS30 mnuFPS10 mnuFPS5");
+    EXPECT_EQ(entries(Action("mnuLanguage")->menu()), "mnuLangJa mnuLangEn");
     EXPECT_EQ(entries(Action("mnuZoom")->menu()),
               "mnuZoom1 mnuZoom2 mnuZoom3 mnuZoom4 - mnuFullScreen");
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The client area at 2x to 4x and in full screen: the 1x picture scaled without smoothing,
 // mouse motion counted in client pixels, and the choice remembered.
 #include "ScreenFixture.h"

@@ -3,6 +3,7 @@
 
 #include "game/Game.h"
 #include "game/HeldKeys.h"
+#include "game/Rules.h"
 #include "support/Convert.h"
 
 #include <bit>
@@ -65,12 +66,16 @@ std::size_t StageItems::SetKeyHash::operator()(const SetKey& key) const
 }
 
 StageItems::StageItems(const Game& game)
+    : m_itemAt(static_cast<std::size_t>(MapRows) * MapColumns, -1)
 {
     const std::int32_t blockSize = game.Stage.BlockSize;
     if (blockSize > 0) {
         for (int row = 0; row < FieldHeight / blockSize && row < MapRows; ++row) {
             for (int column = 0; column < FieldWidth / blockSize && column < MapColumns; ++column) {
-                if (game.StageMap.Cell(row, column) == CellItem) m_cells.push_back({row, column});
+                if (game.StageMap.Cell(row, column) != CellItem) continue;
+                m_itemAt[static_cast<std::size_t>(row) * MapColumns +
+                         static_cast<std::size_t>(column)] = static_cast<int>(m_cells.size());
+                m_cells.push_back({row, column});
             }
         }
     }
@@ -97,9 +102,35 @@ std::uint32_t StageItems::SetOf(const SetKey& key)
     for (const std::uint64_t word : m_cellSets[key.Cells])
         taken += std::popcount(word);
     const auto id = static_cast<std::uint32_t>(m_sets.size());
-    m_sets.push_back({key.Cells, key.ItemCount, key.ScoreLessTime, Count() - taken});
+    m_sets.push_back({key.Cells, key.ItemCount, key.ScoreLessTime, Count() - taken, NoSet});
     m_setIds.emplace(key, id);
     return id;
+}
+
+std::uint32_t StageItems::WithItemTaken(std::uint32_t itemSet, int item, std::int32_t itemCount)
+{
+    const std::uint64_t transition =
+        (std::uint64_t{itemSet} << 32) | static_cast<std::uint32_t>(item);
+    if (const auto known = m_takenNext.find(transition); known != m_takenNext.end())
+        return known->second;
+    std::vector<std::uint64_t> words = m_cellSets.at(m_sets.at(itemSet).Cells);
+    const auto i = static_cast<std::size_t>(item);
+    words.at(i / WordBits) |= std::uint64_t{1} << (i % WordBits);
+    const std::int64_t items = itemCount;
+    const std::uint32_t next =
+        SetOf({CellsOf(std::move(words)), itemCount, items * items * ItemScoreFactor});
+    m_takenNext.emplace(transition, next);
+    return next;
+}
+
+std::uint32_t StageItems::Updated(std::uint32_t itemSet)
+{
+    const SetInfo set = m_sets.at(itemSet);
+    const std::int64_t items = set.ItemCount;
+    const std::uint32_t updated =
+        SetOf({set.Cells, set.ItemCount, items * items * ItemScoreFactor});
+    m_sets[itemSet].Updated = updated;
+    return updated;
 }
 
 int StageItems::Remaining(std::uint32_t itemSet) const

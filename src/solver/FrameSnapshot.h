@@ -4,6 +4,7 @@
 #pragma once
 
 #include "game/HeldKeys.h"
+#include "stages/StageSettings.h"
 
 #include <QRgb>
 
@@ -77,6 +78,23 @@ public:
         const Cell& cell = m_cells.at(static_cast<std::size_t>(item));
         return {cell.Row, cell.Column};
     }
+    // The item in the map cell, or -1.
+    int ItemAt(int row, int column) const
+    {
+        return m_itemAt.at(static_cast<std::size_t>(row) * MapColumns +
+                           static_cast<std::size_t>(column));
+    }
+    // The set with item i taken as well, as the game's frame leaves it: itemCount items, and the
+    // score the time plus ItemScoreFactor times their square.
+    std::uint32_t WithItemTaken(std::uint32_t itemSet, int item, std::int32_t itemCount);
+    // The set as a frame's time update leaves it: the same items, and the score the time plus
+    // ItemScoreFactor times the square of their count (before the first update it is the
+    // score the stage was loaded with).
+    std::uint32_t AfterTimeUpdate(std::uint32_t itemSet)
+    {
+        const SetInfo& set = m_sets[itemSet];
+        return set.Updated != NoSet ? set.Updated : Updated(itemSet);
+    }
 
     // The time label colours seen so far, each known by a small number.
     std::uint8_t ColourIndex(QRgb colour);
@@ -91,11 +109,13 @@ private:
         std::size_t operator()(const std::vector<std::uint64_t>& words) const;
     };
     // What an id stands for: the taken cells, and the two numbers that go with them in the game.
+    static constexpr std::uint32_t NoSet = 0xffffffff;
     struct SetInfo {
         std::uint32_t Cells = 0; // an index into m_cellSets
         std::int32_t ItemCount = 0;
         std::int64_t ScoreLessTime = 0;
         int Remaining = 0;
+        std::uint32_t Updated = NoSet; // AfterTimeUpdate, once known
     };
     struct SetKey {
         std::uint32_t Cells;
@@ -109,11 +129,14 @@ private:
     std::uint32_t CellsOf(std::vector<std::uint64_t> words);
     std::uint32_t CellsInGame(const Game& game);
     std::uint32_t SetOf(const SetKey& key);
+    std::uint32_t Updated(std::uint32_t itemSet);
     static void WriteNumber(std::string& text, std::int64_t value, std::int64_t& cached,
                             std::string& cachedText);
 
     std::vector<Cell> m_cells;
-    std::vector<std::vector<std::uint64_t>> m_cellSets; // bit i: item i taken
+    std::vector<int> m_itemAt;                                    // by row * MapColumns + column
+    std::unordered_map<std::uint64_t, std::uint32_t> m_takenNext; // (set << 32 | item) -> set
+    std::vector<std::vector<std::uint64_t>> m_cellSets;           // bit i: item i taken
     std::unordered_map<std::vector<std::uint64_t>, std::uint32_t, WordsHash> m_cellIds;
     std::vector<SetInfo> m_sets;
     std::unordered_map<SetKey, std::uint32_t, SetKeyHash> m_setIds;

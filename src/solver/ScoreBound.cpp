@@ -200,6 +200,8 @@ std::int64_t ScoreBound::OpenFrames(const std::vector<PixelRegion>& regions, con
                                     std::int64_t atLeast, std::int64_t atMost) const
 {
     const auto bits = std::bit_cast<std::uint32_t>(s.ArmAngle);
+    // Only the arrows held tell which presses are still to come; the length keys do not.
+    const HeldKeys arrows = s.Held & (HeldUp | HeldDown | HeldLeft | HeldRight);
     std::uint64_t hash = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(s.TipX)) << 40) ^
                          (static_cast<std::uint64_t>(static_cast<std::uint32_t>(s.TipY)) << 20) ^
                          static_cast<std::uint32_t>(s.ArmRadius);
@@ -208,19 +210,19 @@ std::int64_t ScoreBound::OpenFrames(const std::vector<PixelRegion>& regions, con
            0x9e3779b97f4a7c15ull;
     KnownFrames& known = m_knownFrames[(hash >> 40) % m_knownFrames.size()];
     if (known.TipX == s.TipX && known.TipY == s.TipY && known.Radius == s.ArmRadius &&
-        known.AngleBits == bits && known.SlowFrames == s.SlowFrames && known.Held == s.Held &&
+        known.AngleBits == bits && known.SlowFrames == s.SlowFrames && known.Held == arrows &&
         known.Regions == &regions && known.AtLeast == atLeast && known.AtMost == atMost) {
         return known.Frames;
     }
     const std::int64_t frames =
         steady ? m_open.SteadyFramesAtLeast(regions, s.TipX, s.TipY, *steady, s.ArmRadius, atLeast,
-                                            atMost)
+                                            atMost, arrows)
                : m_open.FramesAtLeast(regions, {s.TipX, s.TipY, s.TipX, s.TipY},
                                       OpenReach::IndexOf(s.ArmAngle),
                                       TurnSource{nullptr, s.ArmAngle, s.SlowFrames}, s.ArmRadius,
-                                      s.ArmRadius, atLeast, atMost, s.Held);
+                                      s.ArmRadius, atLeast, atMost, arrows);
     known = {s.TipX, s.TipY,   s.ArmRadius, bits,   s.SlowFrames,
-             s.Held, &regions, atLeast,     atMost, frames};
+             arrows, &regions, atLeast,     atMost, frames};
     return frames;
 }
 

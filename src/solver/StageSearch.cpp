@@ -6,6 +6,7 @@
 #include "game/Game.h"
 #include "game/HeldKeys.h"
 #include "game/Rules.h"
+#include "solver/FrameModel.h"
 #include "solver/FrameSnapshot.h"
 #include "solver/GoalDistances.h"
 #include "solver/HeadlessGame.h"
@@ -54,25 +55,27 @@ constexpr HeldKeys CommonKeys[] = {0,
                                    HeldGrow,
                                    HeldShrink};
 constexpr std::uint32_t NoParent = std::numeric_limits<std::uint32_t>::max();
-constexpr std::int64_t ExpansionsBetweenClockReads = 256;
+// The cancel flag and the clock are read, and progress told, after this many expansions.
+constexpr std::int64_t ExpansionsBetweenChecks = 1024;
 
-// A kept game state in 32 bytes: a FrameSnapshot less what its item set tells (the item count,
-// the score less the time) and what every kept state shares (alive). The time is kept apart
-// from the position: of two states at one position the one with more time is kept.
+// A kept game state in 36 bytes: a FrameSnapshot less what its item set tells (the item count,
+// the score less the time) and what every kept state shares (alive), with the bound on the
+// score it was kept with. The time is kept apart from the position: of two states at one
+// position the one with more time is kept.
 struct Node {
     float ArmAngle = 0;
     std::int32_t ArmRadius = 0;
     std::int16_t PivotX = 0, PivotY = 0, TipX = 0, TipY = 0;
     std::uint32_t ItemSet = 0;
     std::uint16_t SlowFrames = 0;
-    HeldKeys Held = 0;           // also the keys held in the frame that led here
-    std::uint8_t TimeColour = 0; // an index given by StageItems
+    HeldKeys Held = 0; // also the keys held in the frame that led here
     std::int32_t TimeLeft = 0;
+    std::int32_t Bound = 0; // no plan on from here scores more
     std::uint32_t Parent = NoParent;
 };
-static_assert(sizeof(Node) == 32);
+static_assert(sizeof(Node) == 36);
 
-// The position of a node as three words: everything but the colour, the time and the parent.
+// The position of a node as three words: everything but the time, the bound and the parent.
 using PositionKey = std::array<std::uint64_t, 3>;
 
 PositionKey KeyOf(const Node& n)
@@ -247,31 +250,16 @@ public:
         m_heap.clear();
         m_heap.shrink_to_fit();
     }
+    template <class Visit>
+    void ForEachNode(Visit visit) const
+    {
+        for (const std::uint64_t entry : m_heap)
+            visit(static_cast<std::uint32_t>(entry & 0xffffffff));
+    }
 
 private:
     static constexpr std::int64_t MaxReserved = std::int64_t{1} << 28;
     std::vector<std::uint64_t> m_heap;
-};
-
-// The game as Start leaves it, for each pass to begin from.
-struct Checkpoint {
-    explicit Checkpoint(const Game& game)
-        : Play(game.Play), Stage(game.Stage), Map(game.StageMap), Ui(game.Ui),
-          ReportedBadBackground(game.ReportedBadBackground)
-    {}
-    void Restore(Game& game) const
-    {
-        game.Play = Play;
-        game.Stage = Stage;
-        game.StageMap = Map;
-        game.Ui = Ui;
-        game.ReportedBadBackground = ReportedBadBackground;
-    }
-    PlayState Play;
-    StageSettings Stage;
-    StageGrid Map;
-    Controls Ui;
-    std::string ReportedBadBackground;
 };
 
 enum class Order {
@@ -282,9 +270,9 @@ enum class Order {
 class Search {
 public:
     Search(Game& game, const SearchLimits& limits)
-        : m_game(game), m_limits(limits), m_items(m_game),
-          m_bound(m_game, m_items, CurrentDifficulty(m_game) == Difficulty::Hard),
-          m_checkpoint(m_game), m_table(m_nodes)
+        : m_limits(limits), m_items(game),
+          m_bound(game, m_items, CurrentDifficulty(game) == Difficulty::Hard),
+          m_model(game, m_items), m_start(m_items.Save(game)), m_table(m_nodes)
     {}
 
     // Searches from Start: first with the common keys until a plan is found, then with every
@@ -292,32 +280,33 @@ public:
     void Run(StageVerdict& verdict);
 
 private:
-    // One best-first search over the given choices of held keys. Returns true when a limit
-    // ended it.
-    bool Pass(std::span<const HeldKeys> choices, bool untilFirstPlan, Order order,
-              StageVerdict& verdict);
+    enum class End { Exhausted, Limit, Cancelled };
+    // One best-first search over the given choices of held keys.
+    End Pass(std::span<const HeldKeys> choices, bool untilFirstPlan, Order order,
+             StageVerdict& verdict);
     std::int64_t Priority(const FrameSnapshot& s, Order order) const;
     // The node for s, or nothing when a field does not fit (the search is then incomplete).
-    std::optional<Node> Pack(const FrameSnapshot& s, std::uint32_t parent);
+    std::optional<Node> Pack(const FrameSnapshot& s, std::uint32_t parent,
+                             std::int64_t bound) const;
     FrameSnapshot Unpack(const Node& node) const;
-    void Keep(const FrameSnapshot& s, std::uint32_t parent, Order order);
+    void Keep(const FrameSnapshot& s, std::uint32_t parent, std::int64_t bound, Order order);
     std::vector<HeldKeys> KeysTo(std::uint32_t node) const;
-    bool OutOfTime() const
-    {
-        return m_limits.MaxSeconds &&
-               std::chrono::duration<double>(SteadyClock::now() - m_started).count() >
-                   *m_limits.MaxSeconds;
-    }
+    // Every plan starts with one of the frames from Start: the best its frame or its bound allows.
+    std::optional<std::int64_t> BoundAtStart();
+    // After a pass over every choice of keys was cut off: the best any plan can still score.
+    std::optional<std::int64_t> BoundOfOpenNodes() const;
+    bool OutOfTime() const { return m_limits.MaxSeconds && Elapsed() > *m_limits.MaxSeconds; }
     double Elapsed() const
     {
         return std::chrono::duration<double>(SteadyClock::now() - m_started).count();
     }
+    void Report(std::int64_t states) const;
 
-    Game& m_game;
     SearchLimits m_limits;
     StageItems m_items;
     ScoreBound m_bound;
-    Checkpoint m_checkpoint;
+    FrameModel m_model;
+    FrameSnapshot m_start;
     NodeStore m_nodes;
     StateTable m_table;
     OpenList m_open;
@@ -327,6 +316,7 @@ private:
     SteadyClock::time_point m_started = SteadyClock::now();
 
     std::int64_t m_framesRun = 0;
+    std::int64_t m_statesBefore = 0; // kept in the passes before this one
     std::optional<std::int64_t> m_bestScore;
     std::vector<HeldKeys> m_bestKeys;
 };
@@ -339,7 +329,8 @@ std::int64_t Search::Priority(const FrameSnapshot& s, Order order) const
         std::floor((static_cast<double>(s.Score) - guide / speed) * GuidedPriorityUnit));
 }
 
-std::optional<Node> Search::Pack(const FrameSnapshot& s, std::uint32_t parent)
+std::optional<Node> Search::Pack(const FrameSnapshot& s, std::uint32_t parent,
+                                 std::int64_t bound) const
 {
     if (s.IsDead || !Fits<std::int16_t>(s.PivotX) || !Fits<std::int16_t>(s.PivotY) ||
         !Fits<std::int16_t>(s.TipX) || !Fits<std::int16_t>(s.TipY) ||
@@ -356,9 +347,9 @@ std::optional<Node> Search::Pack(const FrameSnapshot& s, std::uint32_t parent)
     node.ItemSet = s.ItemSet;
     node.SlowFrames = static_cast<std::uint16_t>(s.SlowFrames);
     node.Held = s.Held;
-    node.TimeColour = m_items.ColourIndex(s.TimeColour);
-    if (m_items.TooManyColours()) return std::nullopt;
     node.TimeLeft = static_cast<std::int32_t>(s.TimeLeft);
+    node.Bound = static_cast<std::int32_t>(
+        std::min<std::int64_t>(bound, std::numeric_limits<std::int32_t>::max()));
     node.Parent = parent;
     return node;
 }
@@ -379,13 +370,12 @@ FrameSnapshot Search::Unpack(const Node& node) const
     s.ItemSet = node.ItemSet;
     s.Held = node.Held;
     s.IsDead = false;
-    s.TimeColour = m_items.Colour(node.TimeColour);
     return s;
 }
 
-void Search::Keep(const FrameSnapshot& s, std::uint32_t parent, Order order)
+void Search::Keep(const FrameSnapshot& s, std::uint32_t parent, std::int64_t bound, Order order)
 {
-    const std::optional<Node> node = Pack(s, parent);
+    const std::optional<Node> node = Pack(s, parent, bound);
     if (!node) {
         m_dropped = true;
         return;
@@ -408,53 +398,52 @@ std::vector<HeldKeys> Search::KeysTo(std::uint32_t node) const
     return keys;
 }
 
-bool Search::Pass(std::span<const HeldKeys> choices, bool untilFirstPlan, Order order,
-                  StageVerdict& verdict)
+void Search::Report(std::int64_t states) const
 {
-    m_checkpoint.Restore(m_game);
+    if (m_limits.Progress) m_limits.Progress({m_statesBefore + states, Elapsed(), m_bestScore});
+}
+
+Search::End Search::Pass(std::span<const HeldKeys> choices, bool untilFirstPlan, Order order,
+                         StageVerdict& verdict)
+{
     m_nodes.Clear();
     m_open.Clear();
     m_table.Prepare(m_limits.MaxStates);
     m_open.Reserve(m_limits.MaxStates);
-    Keep(m_items.Save(m_game), NoParent, order);
+    // The start, whose tip is where the last game left it, has no bound: it is never cut.
+    Keep(m_start, NoParent, std::numeric_limits<std::int64_t>::max(), order);
 
     std::int64_t expansions = 0;
     while (!m_open.Empty()) {
-        if (untilFirstPlan && m_bestScore) return false;
-        if (static_cast<std::int64_t>(m_nodes.Size()) >= m_limits.MaxStates ||
-            (++expansions % ExpansionsBetweenClockReads == 0 && OutOfTime())) {
-            return true;
+        if (untilFirstPlan && m_bestScore) return End::Exhausted;
+        if (++expansions % ExpansionsBetweenChecks == 0) {
+            if (m_limits.Cancel && m_limits.Cancel->load(std::memory_order_relaxed))
+                return End::Cancelled;
+            if (OutOfTime()) return End::Limit;
+            Report(m_nodes.Size());
         }
+        if (static_cast<std::int64_t>(m_nodes.Size()) >= m_limits.MaxStates) return End::Limit;
         const std::uint32_t index = m_open.Pop();
         const Node node = m_nodes[index];
         // Superseded by a copy with more time.
         if (m_table.Find(KeyOf(node)) != index) continue;
         const FrameSnapshot state = Unpack(node);
-        // A better best may have come since the state was kept. (The start, whose tip is where
-        // the last game left it, has no bound: it is never cut.)
-        if (m_bestScore && node.Parent != NoParent) {
-            const auto bound = m_bound.BestPossible(state, m_bestScore);
-            if (!bound || bound->Score <= *m_bestScore) continue;
-        }
+        // A better best may have come since the state was kept.
+        if (m_bestScore && node.Bound <= *m_bestScore) continue;
         for (const HeldKeys keys : choices) {
-            m_items.Restore(m_game, state);
-            ChangeHeldKeys(m_game, state.Held, keys);
-            // The search needs only a goal's score: what the loop would do next (the stage clear)
-            // is left out, and the next choice restores the game.
-            const FrameResult result = RunLiveFrame(m_game);
+            FrameSnapshot next;
+            const FrameResult result = m_model.Step(state, keys, next);
             ++m_framesRun;
             if (result == FrameResult::Goal) {
-                const std::int64_t score = WholeNumberOf(m_game.Ui.Score.Text);
-                if (!m_bestScore || score > *m_bestScore) {
+                if (!m_bestScore || next.Score > *m_bestScore) {
                     if (!m_bestScore) verdict.SecondsToFirstPlan = Elapsed();
-                    m_bestScore = score;
+                    m_bestScore = next.Score;
                     m_bestKeys = KeysTo(index);
                     m_bestKeys.push_back(keys);
                 }
                 continue;
             }
             if (result == FrameResult::Crashed) continue;
-            const FrameSnapshot next = m_items.Save(m_game);
             // The bounds take every frame to cost at least FrameCostAtLeast of the time (items
             // aside): a frame that costs less, were the numbers ever large enough for the
             // rounding to lose some of it, leaves the search unable to call itself complete.
@@ -465,10 +454,38 @@ bool Search::Pass(std::span<const HeldKeys> choices, bool untilFirstPlan, Order 
             }
             const auto bound = m_bound.BestPossible(next, m_bestScore);
             if (!bound || (m_bestScore && bound->Score <= *m_bestScore)) continue;
-            Keep(next, index, order);
+            Keep(next, index, bound->Score, order);
         }
     }
-    return false;
+    return End::Exhausted;
+}
+
+std::optional<std::int64_t> Search::BoundAtStart()
+{
+    std::optional<std::int64_t> best;
+    for (int keys = 0; keys < HeldKeyCombinations; ++keys) {
+        FrameSnapshot next;
+        const FrameResult result = m_model.Step(m_start, static_cast<HeldKeys>(keys), next);
+        std::optional<std::int64_t> score;
+        if (result == FrameResult::Goal) score = next.Score;
+        if (result == FrameResult::Alive) {
+            if (const auto bound = m_bound.BestPossible(next)) score = bound->Score;
+        }
+        if (score && (!best || *score > *best)) best = score;
+    }
+    return best;
+}
+
+std::optional<std::int64_t> Search::BoundOfOpenNodes() const
+{
+    std::optional<std::int64_t> most = m_bestScore;
+    m_open.ForEachNode([&](std::uint32_t index) {
+        const Node& node = m_nodes[index];
+        if (most && node.Bound <= *most) return;
+        // A superseded node is covered by its copy with more time.
+        if (m_table.Find(KeyOf(node)) == index) most = node.Bound;
+    });
+    return most;
 }
 
 void Search::Run(StageVerdict& verdict)
@@ -477,24 +494,31 @@ void Search::Run(StageVerdict& verdict)
     for (int keys = 0; keys < HeldKeyCombinations; ++keys)
         allKeys[static_cast<std::size_t>(keys)] = static_cast<HeldKeys>(keys);
 
-    bool cutOff = Pass(CommonKeys, true, Order::Greedy, verdict);
-    std::int64_t states = m_nodes.Size();
-    if (!cutOff && !(m_limits.FirstPlanOnly && m_bestScore)) {
-        cutOff = Pass(allKeys, m_limits.FirstPlanOnly, Order::Guided, verdict);
-        states += m_nodes.Size();
+    End end = Pass(CommonKeys, true, Order::Greedy, verdict);
+    m_statesBefore = m_nodes.Size();
+    bool allChoices = false;
+    if (end == End::Exhausted && !(m_limits.FirstPlanOnly && m_bestScore)) {
+        end = Pass(allKeys, m_limits.FirstPlanOnly, Order::Guided, verdict);
+        allChoices = true;
     }
-    verdict.States = states;
+    verdict.States = m_statesBefore + (allChoices ? m_nodes.Size() : 0);
     verdict.FramesRun = m_framesRun;
+    verdict.Cancelled = end == End::Cancelled;
+    const bool cutOff = end != End::Exhausted;
     verdict.Exhausted = !cutOff && !m_dropped && !(m_limits.FirstPlanOnly && m_bestScore);
+    if (!verdict.Exhausted && !m_dropped && !m_limits.FirstPlanOnly) {
+        // A node expanded is replaced by its children but those that cannot beat the best, so
+        // the open nodes, at any moment, hold every plan that could still beat it.
+        std::optional<std::int64_t> most = BoundAtStart();
+        if (allChoices && cutOff && most) {
+            const std::optional<std::int64_t> open = BoundOfOpenNodes();
+            most = open ? std::min(*most, *open) : m_bestScore;
+        }
+        if (most && m_bestScore) most = std::max(*most, *m_bestScore);
+        verdict.ScoreAtMost = most;
+    }
     if (m_bestScore) {
         Plan plan;
-        plan.SetFileName = GetFileName(m_game.Stage.StageSetPath);
-        // The name is one line of the plan.
-        std::replace_if(
-            plan.SetFileName.begin(), plan.SetFileName.end(),
-            [](char c) { return c == '\n' || c == '\r'; }, '?');
-        plan.Stage = TextToLong(m_checkpoint.Ui.Stage.Text).value_or(1);
-        plan.Difficulty = CurrentDifficulty(m_game);
         plan.Score = *m_bestScore;
         plan.Frames = m_bestKeys;
         verdict.BestPlan = plan;
@@ -528,18 +552,32 @@ StageVerdict SolveStage(const std::string& setPath, std::int32_t stage, Difficul
             verdict.Problem = *problem;
             return verdict;
         }
-        verdict.StageName = headless.G().Ui.StageName.Text;
-        Start(headless.G());
-        Search search(headless.G(), limits);
+        Game& game = headless.G();
+        verdict.StageName = game.Ui.StageName.Text;
+        Start(game);
+        Search search(game, limits);
         search.Run(verdict);
+        if (verdict.BestPlan) {
+            Plan& plan = *verdict.BestPlan;
+            plan.SetFileName = GetFileName(game.Stage.StageSetPath);
+            // The name is one line of the plan.
+            std::replace_if(
+                plan.SetFileName.begin(), plan.SetFileName.end(),
+                [](char c) { return c == '\n' || c == '\r'; }, '?');
+            plan.Stage = TextToLong(game.Ui.Stage.Text).value_or(stage);
+            plan.Difficulty = CurrentDifficulty(game);
+        }
     }
 
     if (verdict.BestPlan) {
         const ReplayResult replay = ReplayHeadless(setPath, *verdict.BestPlan);
         if (const auto mismatch = ReplayMismatch(replay, *verdict.BestPlan)) {
+            // The search's frames and the game's differ: nothing it found can be trusted.
             verdict.Problem = "the plan found failed its replay: " + *mismatch;
             verdict.Verdict = Verdict::Unknown;
             verdict.BestPlan.reset();
+            verdict.Exhausted = false;
+            verdict.ScoreAtMost.reset();
         }
     }
     verdict.Seconds = std::chrono::duration<double>(SteadyClock::now() - started).count();

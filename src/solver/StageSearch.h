@@ -5,12 +5,21 @@
 
 #include "game/Plan.h"
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace rotavex {
+
+// How far a search has got, as it goes.
+struct SearchProgress {
+    std::int64_t States = 0; // kept so far, over its passes
+    double Seconds = 0;
+    std::optional<std::int64_t> BestScore; // of the best plan found so far
+};
 
 // A search is bounded by the game states it keeps, so that its answer is the same on every
 // machine; a time bound can be added as a safety cap, at the price of answers that depend on the
@@ -20,6 +29,11 @@ struct SearchLimits {
     std::int64_t MaxStates = 3'000'000; // per pass, about 60 bytes each
     // Stop at the first plan found: decides quickly, without looking for a better score.
     bool FirstPlanOnly = false;
+    // Another thread sets it to stop the search soon (within some thousands of states); the
+    // verdict is then what a limit would leave, marked Cancelled.
+    const std::atomic<bool>* Cancel = nullptr;
+    // Told every few thousand states, on the searching thread.
+    std::function<void(const SearchProgress&)> Progress;
 };
 
 enum class Verdict { Clearable, NotClearable, Unknown };
@@ -35,8 +49,12 @@ struct StageVerdict {
     // best there is, and no plan means the stage cannot be cleared.
     bool Exhausted = false;
     std::optional<Plan> BestPlan; // replayed and checked
-    std::int64_t States = 0;      // distinct game states kept
-    std::int64_t FramesRun = 0;   // live frames the search ran
+    // A partial search's proof of how far its plan may be from the best: no plan scores more.
+    // Nothing when the search could not tell, or was complete (the plan is the best there is).
+    std::optional<std::int64_t> ScoreAtMost;
+    bool Cancelled = false;
+    std::int64_t States = 0;    // distinct game states kept
+    std::int64_t FramesRun = 0; // live frames the search ran
     double Seconds = 0;
     double SecondsToFirstPlan = -1;
     // Why the stage could not be searched, or how a found plan failed its replay; else empty.

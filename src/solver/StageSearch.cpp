@@ -272,8 +272,14 @@ public:
     Search(Game& game, const SearchLimits& limits)
         : m_limits(limits), m_items(game),
           m_bound(game, m_items, CurrentDifficulty(game) == Difficulty::Hard),
-          m_model(game, m_items), m_start(m_items.Save(game)), m_table(m_nodes)
-    {}
+          m_model(game, m_items), m_start(m_items.Save(game)), m_choices(limits.Choices),
+          m_table(m_nodes)
+    {
+        if (m_choices.empty()) {
+            for (int keys = 0; keys < HeldKeyCombinations; ++keys)
+                m_choices.push_back(static_cast<HeldKeys>(keys));
+        }
+    }
 
     // Searches from Start: first with the common keys until a plan is found, then with every
     // combination until the space is exhausted or a limit is reached.
@@ -307,6 +313,7 @@ private:
     ScoreBound m_bound;
     FrameModel m_model;
     FrameSnapshot m_start;
+    std::vector<HeldKeys> m_choices;
     NodeStore m_nodes;
     StateTable m_table;
     OpenList m_open;
@@ -463,9 +470,9 @@ Search::End Search::Pass(std::span<const HeldKeys> choices, bool untilFirstPlan,
 std::optional<std::int64_t> Search::BoundAtStart()
 {
     std::optional<std::int64_t> best;
-    for (int keys = 0; keys < HeldKeyCombinations; ++keys) {
+    for (const HeldKeys keys : m_choices) {
         FrameSnapshot next;
-        const FrameResult result = m_model.Step(m_start, static_cast<HeldKeys>(keys), next);
+        const FrameResult result = m_model.Step(m_start, keys, next);
         std::optional<std::int64_t> score;
         if (result == FrameResult::Goal) score = next.Score;
         if (result == FrameResult::Alive) {
@@ -490,15 +497,19 @@ std::optional<std::int64_t> Search::BoundOfOpenNodes() const
 
 void Search::Run(StageVerdict& verdict)
 {
-    std::array<HeldKeys, HeldKeyCombinations> allKeys{};
-    for (int keys = 0; keys < HeldKeyCombinations; ++keys)
-        allKeys[static_cast<std::size_t>(keys)] = static_cast<HeldKeys>(keys);
+    // The first pass takes the common keys among the choices (all of them when none is common).
+    std::vector<HeldKeys> common;
+    for (const HeldKeys keys : CommonKeys) {
+        if (std::find(m_choices.begin(), m_choices.end(), keys) != m_choices.end())
+            common.push_back(keys);
+    }
+    if (common.empty()) common = m_choices;
 
-    End end = Pass(CommonKeys, true, Order::Greedy, verdict);
+    End end = Pass(common, true, Order::Greedy, verdict);
     m_statesBefore = m_nodes.Size();
     bool allChoices = false;
     if (end == End::Exhausted && !(m_limits.FirstPlanOnly && m_bestScore)) {
-        end = Pass(allKeys, m_limits.FirstPlanOnly, Order::Guided, verdict);
+        end = Pass(m_choices, m_limits.FirstPlanOnly, Order::Guided, verdict);
         allChoices = true;
     }
     verdict.States = m_statesBefore + (allChoices ? m_nodes.Size() : 0);

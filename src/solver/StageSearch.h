@@ -3,6 +3,7 @@
 // over the keys held in each frame, run on the game's own frame logic.
 #pragma once
 
+#include "game/HeldKeys.h"
 #include "game/Plan.h"
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rotavex {
 
@@ -29,6 +31,9 @@ struct SearchLimits {
     std::int64_t MaxStates = 3'000'000; // per pass, about 60 bytes each
     // Stop at the first plan found: decides quickly, without looking for a better score.
     bool FirstPlanOnly = false;
+    // The combinations of keys a plan may hold in a frame; empty: all of them. Fewer make a
+    // smaller game, small enough for tests to try every plan of it against the search.
+    std::vector<HeldKeys> Choices;
     // Another thread sets it to stop the search soon (within some thousands of states); the
     // verdict is then what a limit would leave, marked Cancelled.
     const std::atomic<bool>* Cancel = nullptr;

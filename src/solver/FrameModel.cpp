@@ -3,9 +3,13 @@
 
 #include "game/Game.h"
 #include "game/Rules.h"
+#include "support/Convert.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace rotavex {
 
@@ -13,31 +17,6 @@ namespace {
 
 // The keys in the order ChangeHeldKeys takes them.
 constexpr HeldKeys KeyOrder[] = {HeldUp, HeldDown, HeldLeft, HeldRight, HeldGrow, HeldShrink};
-
-// What OnKeyDown does for a key in keyboard mode while the arm lives.
-void Press(PlayState& play, HeldKeys key)
-{
-    switch (key) {
-    case HeldUp: play.PivotY -= PivotStep; break;
-    case HeldDown: play.PivotY += PivotStep; break;
-    case HeldLeft: play.PivotX -= PivotStep; break;
-    case HeldRight: play.PivotX += PivotStep; break;
-    case HeldGrow: ChangeArmLength(play, +LengthStep); break;
-    case HeldShrink: ChangeArmLength(play, -LengthStep); break;
-    default: break;
-    }
-}
-
-// ApplyHeldKeys: the arrows, then the length, which puts the pivot back behind the tip.
-void ApplyHeld(PlayState& play, HeldKeys held)
-{
-    if (held & HeldUp) play.PivotY -= PivotStep;
-    if (held & HeldDown) play.PivotY += PivotStep;
-    if (held & HeldLeft) play.PivotX -= PivotStep;
-    if (held & HeldRight) play.PivotX += PivotStep;
-    if (held & HeldGrow) ChangeArmLength(play, +LengthStep);
-    if (held & HeldShrink) ChangeArmLength(play, -LengthStep);
-}
 
 // The frame's time update on whole numbers: the game reads the time text as a double, takes
 // StartRadius / |ArmRadius| off in hundredths rounded down, and writes the whole units back.
@@ -61,6 +40,65 @@ FrameModel::FrameModel(const Game& game, StageItems& items)
     m_play.MouseButtonState = 0;
 }
 
+const FrameModel::Turn& FrameModel::TurnOf(float angle)
+{
+    const auto bits = std::bit_cast<std::uint32_t>(angle);
+    Turn& turn = m_turns[(bits ^ (bits >> 9) ^ (bits >> 18)) % m_turns.size()];
+    if (!turn.Known || turn.AngleBits != bits) {
+        const double wide = angle;
+        turn = {bits, true, std::cos(wide), std::sin(wide)};
+    }
+    return turn;
+}
+
+void FrameModel::ComputeTip()
+{
+    const Turn& turn = TurnOf(m_play.ArmAngle);
+    m_play.TipX = RoundToLong(m_play.PivotX + turn.Cos * m_play.ArmRadius);
+    m_play.TipY = RoundToLong(m_play.PivotY - turn.Sin * m_play.ArmRadius);
+}
+
+void FrameModel::Repivot()
+{
+    const Turn& turn = TurnOf(m_play.ArmAngle);
+    m_play.PivotX = RoundToLong(m_play.TipX - turn.Cos * m_play.ArmRadius);
+    m_play.PivotY = RoundToLong(m_play.TipY + turn.Sin * m_play.ArmRadius);
+}
+
+void FrameModel::ChangeArmLength(std::int32_t delta)
+{
+    const std::int64_t length = std::int64_t{m_play.ArmRadius} + delta;
+    m_play.ArmRadius = static_cast<std::int32_t>(
+        std::min<std::int64_t>(length, std::numeric_limits<std::int32_t>::max()));
+    if (m_play.ArmRadius <= 0) m_play.ArmRadius = ShortestArm;
+    Repivot();
+}
+
+// What OnKeyDown does for a key in keyboard mode while the arm lives.
+void FrameModel::Press(HeldKeys key)
+{
+    switch (key) {
+    case HeldUp: m_play.PivotY -= PivotStep; break;
+    case HeldDown: m_play.PivotY += PivotStep; break;
+    case HeldLeft: m_play.PivotX -= PivotStep; break;
+    case HeldRight: m_play.PivotX += PivotStep; break;
+    case HeldGrow: ChangeArmLength(+LengthStep); break;
+    case HeldShrink: ChangeArmLength(-LengthStep); break;
+    default: break;
+    }
+}
+
+// ApplyHeldKeys: the arrows, then the length, which puts the pivot back behind the tip.
+void FrameModel::ApplyHeld(HeldKeys held)
+{
+    if (held & HeldUp) m_play.PivotY -= PivotStep;
+    if (held & HeldDown) m_play.PivotY += PivotStep;
+    if (held & HeldLeft) m_play.PivotX -= PivotStep;
+    if (held & HeldRight) m_play.PivotX += PivotStep;
+    if (held & HeldGrow) ChangeArmLength(+LengthStep);
+    if (held & HeldShrink) ChangeArmLength(-LengthStep);
+}
+
 FrameResult FrameModel::Step(const FrameSnapshot& s, HeldKeys keys, FrameSnapshot& next)
 {
     PlayState& play = m_play;
@@ -74,11 +112,11 @@ FrameResult FrameModel::Step(const FrameSnapshot& s, HeldKeys keys, FrameSnapsho
 
     // Releases change nothing but the flags; presses act at once, in the handlers' order.
     for (const HeldKeys key : KeyOrder) {
-        if ((keys & key) && !(s.Held & key)) Press(play, key);
+        if ((keys & key) && !(s.Held & key)) Press(key);
     }
-    ApplyHeld(play, keys);
+    ApplyHeld(keys);
     AdvanceAngle(play);
-    ComputeTip(play);
+    ComputeTip();
     if (!TipInField(play)) return FrameResult::Crashed;
 
     const std::int32_t cell = CellUnderTip(play, m_stage, m_map);

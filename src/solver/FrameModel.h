@@ -12,6 +12,7 @@
 #include "solver/FrameSnapshot.h"
 #include "stages/StageSettings.h"
 
+#include <array>
 #include <cstdint>
 
 namespace rotavex {
@@ -30,11 +31,26 @@ public:
     FrameResult Step(const FrameSnapshot& s, HeldKeys keys, FrameSnapshot& next);
 
 private:
+    // ComputeTip, Repivot and ChangeArmLength as the game has them, with the cosine and sine of
+    // the angle looked up: a search meets few angles, and a frame takes them up to five times.
+    struct Turn {
+        std::uint32_t AngleBits = 0;
+        bool Known = false;
+        double Cos = 0, Sin = 0;
+    };
+    const Turn& TurnOf(float angle);
+    void ComputeTip();
+    void Repivot();
+    void ChangeArmLength(std::int32_t delta);
+    void Press(HeldKeys key);
+    void ApplyHeld(HeldKeys held);
+
     StageItems& m_items;
     PlayState m_play; // a working copy: the Play state of the frame being worked out
     StageSettings m_stage;
     StageGrid m_map; // as Start left it: every item still there
     bool m_hard;
+    std::array<Turn, 512> m_turns{};
 };
 
 } // namespace rotavex

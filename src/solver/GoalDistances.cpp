@@ -295,13 +295,13 @@ void GoalDistances::BuildTurnTable(const Game& game)
         const std::vector<std::uint32_t> level = std::move(levels[cost]);
         for (const std::uint32_t node : level) {
             if (m_turn[node] != cost) continue;
-            const auto angles = static_cast<std::uint32_t>(m_angles);
-            const int group = static_cast<int>(node / Blocks / angles);
+            const int group = static_cast<int>(node % LengthGroups);
+            const int block = static_cast<int>(node / LengthGroups % Blocks);
+            const int angle = static_cast<int>(node / LengthGroups / Blocks);
             const std::size_t next = std::min<std::size_t>(
                 cost + static_cast<std::size_t>(m_groupCost[static_cast<std::size_t>(group)]),
                 NoFrames - 1);
-            reach(static_cast<int>(node % Blocks), static_cast<int>(node / Blocks % angles), group,
-                  static_cast<std::uint16_t>(next));
+            reach(block, angle, group, static_cast<std::uint16_t>(next));
         }
     }
 }

@@ -80,12 +80,13 @@ private:
     std::size_t CellIndex(std::int32_t tipX, std::int32_t tipY) const;
 
     void BuildTurnTable(const Game& game);
+    // The length groups of one block and angle lie side by side: a frame's sources are.
     std::size_t TurnIndex(int group, int angle, int block) const
     {
-        return (static_cast<std::size_t>(group) * static_cast<std::size_t>(m_angles) +
-                static_cast<std::size_t>(angle)) *
-                   static_cast<std::size_t>(TurnBlocks) +
-               static_cast<std::size_t>(block);
+        return (static_cast<std::size_t>(angle) * static_cast<std::size_t>(TurnBlocks) +
+                static_cast<std::size_t>(block)) *
+                   static_cast<std::size_t>(LengthGroups) +
+               static_cast<std::size_t>(group);
     }
     // The fewest frames to cover distance pixels from an arm of length radius.
     static std::int64_t FramesToCover(double distance, std::int32_t radius);
@@ -96,8 +97,7 @@ private:
     bool m_slowSteps = false;
     int m_angles = 0;
     std::vector<std::int64_t> m_groupCost; // the least cost of a frame into each length group
-    // Frames to a goal by block, angle and length group: m_turn[(group * Angles + angle) *
-    // Blocks + block].
+    // The least cost to a goal by length group, angle and block, at TurnIndex.
     std::vector<std::uint16_t> m_turn;
     std::vector<std::vector<double>> m_itemStraight; // per item, per cell
     int m_rows = 0, m_columns = 0;

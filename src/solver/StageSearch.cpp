@@ -55,6 +55,9 @@ constexpr HeldKeys CommonKeys[] = {0,
                                    HeldGrow,
                                    HeldShrink};
 constexpr std::uint32_t NoParent = std::numeric_limits<std::uint32_t>::max();
+// A state whose quick bound beats the best plan by no more than this many points is judged by
+// the open bounds at once.
+constexpr std::int64_t OpenBoundsNearTheBest = 10;
 // The cancel flag and the clock are read, and progress told, after this many expansions.
 constexpr std::int64_t ExpansionsBetweenChecks = 1024;
 
@@ -69,6 +72,9 @@ struct Node {
     std::uint32_t ItemSet = 0;
     std::uint16_t SlowFrames = 0;
     HeldKeys Held = 0; // also the keys held in the frame that led here
+    // Bound is the quick one, without the open bounds: they are worked out when the node is
+    // expanded, as most nodes kept never are.
+    bool QuickBound = false;
     std::int32_t TimeLeft = 0;
     std::int32_t Bound = 0; // no plan on from here scores more
     std::uint32_t Parent = NoParent;
@@ -292,10 +298,11 @@ private:
              StageVerdict& verdict);
     std::int64_t Priority(const FrameSnapshot& s, Order order) const;
     // The node for s, or nothing when a field does not fit (the search is then incomplete).
-    std::optional<Node> Pack(const FrameSnapshot& s, std::uint32_t parent,
-                             std::int64_t bound) const;
+    std::optional<Node> Pack(const FrameSnapshot& s, std::uint32_t parent, std::int64_t bound,
+                             bool quick) const;
     FrameSnapshot Unpack(const Node& node) const;
-    void Keep(const FrameSnapshot& s, std::uint32_t parent, std::int64_t bound, Order order);
+    void Keep(const FrameSnapshot& s, std::uint32_t parent, std::int64_t bound, bool quick,
+              Order order);
     std::vector<HeldKeys> KeysTo(std::uint32_t node) const;
     // Every plan starts with one of the frames from Start: the best its frame or its bound allows.
     std::optional<std::int64_t> BoundAtStart();
@@ -336,8 +343,8 @@ std::int64_t Search::Priority(const FrameSnapshot& s, Order order) const
         std::floor((static_cast<double>(s.Score) - guide / speed) * GuidedPriorityUnit));
 }
 
-std::optional<Node> Search::Pack(const FrameSnapshot& s, std::uint32_t parent,
-                                 std::int64_t bound) const
+std::optional<Node> Search::Pack(const FrameSnapshot& s, std::uint32_t parent, std::int64_t bound,
+                                 bool quick) const
 {
     if (s.IsDead || !Fits<std::int16_t>(s.PivotX) || !Fits<std::int16_t>(s.PivotY) ||
         !Fits<std::int16_t>(s.TipX) || !Fits<std::int16_t>(s.TipY) ||
@@ -354,6 +361,7 @@ std::optional<Node> Search::Pack(const FrameSnapshot& s, std::uint32_t parent,
     node.ItemSet = s.ItemSet;
     node.SlowFrames = static_cast<std::uint16_t>(s.SlowFrames);
     node.Held = s.Held;
+    node.QuickBound = quick;
     node.TimeLeft = static_cast<std::int32_t>(s.TimeLeft);
     node.Bound = static_cast<std::int32_t>(
         std::min<std::int64_t>(bound, std::numeric_limits<std::int32_t>::max()));
@@ -380,9 +388,10 @@ FrameSnapshot Search::Unpack(const Node& node) const
     return s;
 }
 
-void Search::Keep(const FrameSnapshot& s, std::uint32_t parent, std::int64_t bound, Order order)
+void Search::Keep(const FrameSnapshot& s, std::uint32_t parent, std::int64_t bound, bool quick,
+                  Order order)
 {
-    const std::optional<Node> node = Pack(s, parent, bound);
+    const std::optional<Node> node = Pack(s, parent, bound, quick);
     if (!node) {
         m_dropped = true;
         return;
@@ -418,7 +427,7 @@ Search::End Search::Pass(std::span<const HeldKeys> choices, bool untilFirstPlan,
     m_table.Prepare(m_limits.MaxStates);
     m_open.Reserve(m_limits.MaxStates);
     // The start, whose tip is where the last game left it, has no bound: it is never cut.
-    Keep(m_start, NoParent, std::numeric_limits<std::int64_t>::max(), order);
+    Keep(m_start, NoParent, std::numeric_limits<std::int64_t>::max(), false, order);
 
     std::int64_t expansions = 0;
     while (!m_open.Empty()) {
@@ -431,12 +440,19 @@ Search::End Search::Pass(std::span<const HeldKeys> choices, bool untilFirstPlan,
         }
         if (static_cast<std::int64_t>(m_nodes.Size()) >= m_limits.MaxStates) return End::Limit;
         const std::uint32_t index = m_open.Pop();
-        const Node node = m_nodes[index];
+        Node& node = m_nodes[index];
         // Superseded by a copy with more time.
         if (m_table.Find(KeyOf(node)) != index) continue;
         const FrameSnapshot state = Unpack(node);
         // A better best may have come since the state was kept.
         if (m_bestScore && node.Bound <= *m_bestScore) continue;
+        if (node.QuickBound) {
+            const auto bound = m_bound.BestPossible(state, m_bestScore);
+            if (!bound || (m_bestScore && bound->Score <= *m_bestScore)) continue;
+            node.Bound = static_cast<std::int32_t>(
+                std::min<std::int64_t>(bound->Score, std::numeric_limits<std::int32_t>::max()));
+            node.QuickBound = false;
+        }
         for (const HeldKeys keys : choices) {
             FrameSnapshot next;
             const FrameResult result = m_model.Step(state, keys, next);
@@ -459,9 +475,18 @@ Search::End Search::Pass(std::span<const HeldKeys> choices, bool untilFirstPlan,
                     m_bound.FrameCostAtLeast(next.ArmRadius)) {
                 m_dropped = true;
             }
-            const auto bound = m_bound.BestPossible(next, m_bestScore);
+            // The quick bound now; the open bounds too when it beats the best by little, as they
+            // then mostly rule the state out and save keeping it. Otherwise they wait till (and
+            // if) the node is expanded: most nodes kept never are.
+            auto bound = m_bound.BestPossible(next, std::numeric_limits<std::int64_t>::max());
             if (!bound || (m_bestScore && bound->Score <= *m_bestScore)) continue;
-            Keep(next, index, bound->Score, order);
+            bool quick = true;
+            if (m_bestScore && bound->Score <= *m_bestScore + OpenBoundsNearTheBest) {
+                bound = m_bound.BestPossible(next, m_bestScore);
+                quick = false;
+                if (!bound || bound->Score <= *m_bestScore) continue;
+            }
+            Keep(next, index, bound->Score, quick, order);
         }
     }
     return End::Exhausted;

@@ -39,13 +39,11 @@ StageCheck CheckStage(const std::string& setPath, std::int32_t stage, Difficulty
                       const std::function<bool(std::int64_t states)>& keepGoing)
 {
     SearchLimits limits;
-    limits.MaxSeconds = 1e9; // bounded by states alone: never reached
     limits.MaxStates = maxStates;
-    std::atomic<bool> cancelled = false;
-    limits.KeepGoing = [&](std::int64_t states) {
-        if (keepGoing(states)) return true;
-        cancelled = true;
-        return false;
+    std::atomic<bool> cancel = false;
+    limits.Cancel = &cancel;
+    limits.Progress = [&](const SearchProgress& progress) {
+        if (!keepGoing(progress.States)) cancel = true;
     };
     const StageVerdict verdict = SolveStage(setPath, stage, difficulty, limits);
 
@@ -56,7 +54,7 @@ StageCheck CheckStage(const std::string& setPath, std::int32_t stage, Difficulty
     check.Complete = verdict.Exhausted;
     check.States = verdict.States;
     check.Seconds = verdict.Seconds;
-    check.Cancelled = cancelled;
+    check.Cancelled = verdict.Cancelled;
     check.Problem = verdict.Problem;
     if (verdict.BestPlan) {
         check.Score = verdict.BestPlan->Score;

@@ -50,6 +50,14 @@ std::string JsonString(std::string_view text)
     return out + "\"";
 }
 
+// Complete, or partial with what no plan can beat when the search could tell.
+std::string SearchCell(const StageVerdict& v)
+{
+    if (!v.Problem.empty()) return "-";
+    if (v.Exhausted) return "complete";
+    return v.ScoreAtMost ? "partial, at most " + std::to_string(*v.ScoreAtMost) : "partial";
+}
+
 struct Row {
     std::string Cells[8];
 };
@@ -78,8 +86,7 @@ std::string ReportTable(const SetReport& report)
               v.Problem.empty() || planned ? std::string(VerdictText(v.Verdict)) : "error",
               planned ? std::to_string(v.BestPlan->Score) : "-",
               planned ? std::to_string(v.BestPlan->Frames.size()) : "-", Seconds(v.Seconds),
-              v.Problem.empty() ? (v.Exhausted ? "complete" : "partial") : "-",
-              stage.PlanFile.empty() ? "-" : DecodeToUtf8(stage.PlanFile)}});
+              SearchCell(v), stage.PlanFile.empty() ? "-" : DecodeToUtf8(stage.PlanFile)}});
         if (!v.Problem.empty()) {
             problems += "Stage " + std::to_string(v.Stage) + ": " + v.Problem + "\n";
         }
@@ -122,6 +129,8 @@ std::string ReportJson(const SetReport& report)
         text += ", \"states\": " + std::to_string(v.States);
         text += ", \"frames_run\": " + std::to_string(v.FramesRun);
         text += std::string(", \"complete\": ") + (v.Exhausted ? "true" : "false");
+        text += ", \"score_at_most\": " +
+                (v.ScoreAtMost ? std::to_string(*v.ScoreAtMost) : std::string("null"));
         text += ", \"plan\": " +
                 (stage.PlanFile.empty() ? "null" : JsonString(DecodeToUtf8(stage.PlanFile)));
         text +=

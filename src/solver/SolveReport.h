@@ -21,12 +21,14 @@ struct SetReport {
 };
 
 // One line per stage: stage, name, verdict, best score, frames, seconds, whether the search was
-// complete, the plan file; problems follow the table. Names are UTF-8; the columns allow for
-// characters that take two cells of a terminal.
+// complete (or, partial, the score no plan can beat when it could tell), the plan file; problems
+// follow the table. Names are UTF-8; the columns allow for characters that take two cells of a
+// terminal.
 std::string ReportTable(const SetReport& report);
 
 // {"set": ..., "difficulty": ..., "stages": [{"stage": 1, "name": ..., "verdict": ..., "score":
-// 283 or null, "frames": 18 or null, "seconds": ..., "states": ..., "complete": true, "plan": path
+// 283 or null, "frames": 18 or null, "seconds": ..., "states": ..., "complete": true,
+// "score_at_most": 301 or null (what no plan beats, when a partial search can tell), "plan": path
 // or null, "problem": text or null}]}
 std::string ReportJson(const SetReport& report);
 

@@ -6,10 +6,11 @@ Usage: check_par.py SOLVER SET.sts PAR.txt
 
 Every stage must be clearable on Normal, and the par table beside the set must list the set's
 stages by number and name. The proof takes the solver's first checked plan of each stage, which
-comes after at most some 1,500 states; the search is bounded by states, never by time, so that
-the verdict is the same however busy the machine is. The par scores come from longer searches
-(rotavex-solve --max-seconds 40) and are printed beside it, not compared. Exits 77 (skipped) when
-the solver has not been built.
+comes in about a second. The par scores come from searches bounded by states (the command is in
+the table's header), the same on every machine: no par may be below the first plan's score, and
+a par that a complete search proved the best is searched again when that search is cheap
+(CHEAP_STATES states or fewer), which must find the same score and call itself complete. Exits
+77 (skipped) when the solver has not been built.
 """
 import json
 import os
@@ -20,18 +21,31 @@ import tempfile
 
 SKIPPED = 77
 # Far more than any bundled stage needs for its first plan (at most about 1,500).
-FIRST_PLAN_STATES = 100000
+FIRST_PLAN_STATES = 100_000
+# Complete searches up to this many states are repeated: a few seconds each in a release build.
+CHEAP_STATES = 300_000
 
 
 def read_par(path):
+    """{stage: (par, frames, search, states, name)} from the tab-separated table."""
     table = {}
     with open(path, encoding="utf-8") as f:
         for line in f:
             if line.startswith("#") or not line.strip():
                 continue
-            stage, par, frames, name = line.rstrip("\n").split("\t")
-            table[int(stage)] = (par, frames, name)
+            stage, par, frames, search, states, name = line.rstrip("\n").split("\t")
+            table[int(stage)] = (int(par), int(frames), search, int(states), name)
     return table
+
+
+def solve(solver, set_copy, work, *options):
+    result = subprocess.run(
+        [solver, set_copy, "--json", "--out", os.path.join(work, "plans"), *options],
+        capture_output=True, text=True)
+    if result.returncode not in (0, 1):
+        print(result.stderr)
+        raise RuntimeError(f"the solver ended with exit code {result.returncode}")
+    return json.loads(result.stdout)
 
 
 def main():
@@ -39,37 +53,52 @@ def main():
     if not os.path.isfile(solver):
         print(f"skipped: the stage solver {solver} has not been built")
         return SKIPPED
+    par = read_par(par_path)
+    failures = []
     with tempfile.TemporaryDirectory() as work:
         # The solver reads the set only; a copy keeps the source tree out of reach anyway.
         set_dir = os.path.dirname(os.path.abspath(set_path))
         copy = os.path.join(work, "set")
         shutil.copytree(set_dir, copy)
-        result = subprocess.run(
-            [solver, os.path.join(copy, os.path.basename(set_path)), "--json", "--out",
-             os.path.join(work, "plans"), "--first-plan", "--max-seconds", "1e9",
-             "--max-states", str(FIRST_PLAN_STATES)],
-            capture_output=True, text=True)
-    if result.returncode not in (0, 1):
-        print(result.stderr)
-        print(f"FAIL: the solver ended with exit code {result.returncode}")
-        return 1
-    report = json.loads(result.stdout)
-    par = read_par(par_path)
-    failures = []
-    for stage in report["stages"]:
-        number, name = stage["stage"], stage["name"]
-        print(f"stage {number} {name}: {stage['verdict']}, score {stage['score']}, "
-              f"frames {stage['frames']}")
-        if stage["verdict"] != "clearable":
-            failures.append(f"stage {number} ({name}) is {stage['verdict']}, not clearable")
-        recorded = par.get(number)
-        if recorded is None:
-            failures.append(f"the par table has no line for stage {number}")
-        elif recorded[2] != name:
-            failures.append(f"the par table names stage {number} {recorded[2]!r}, "
-                            f"the set {name!r}")
-        else:
-            print(f"  par {recorded[0]} in {recorded[1]} frames")
+        set_copy = os.path.join(copy, os.path.basename(set_path))
+        try:
+            report = solve(solver, set_copy, work, "--first-plan", "--max-states",
+                           str(FIRST_PLAN_STATES))
+        except RuntimeError as error:
+            print(f"FAIL: {error}")
+            return 1
+        for stage in report["stages"]:
+            number, name = stage["stage"], stage["name"]
+            print(f"stage {number} {name}: {stage['verdict']}, score {stage['score']}, "
+                  f"frames {stage['frames']}")
+            if stage["verdict"] != "clearable":
+                failures.append(f"stage {number} ({name}) is {stage['verdict']}, not clearable")
+            recorded = par.get(number)
+            if recorded is None:
+                failures.append(f"the par table has no line for stage {number}")
+                continue
+            score, frames, search, states, recorded_name = recorded
+            if recorded_name != name:
+                failures.append(f"the par table names stage {number} {recorded_name!r}, "
+                                f"the set {name!r}")
+                continue
+            print(f"  par {score} in {frames} frames, {search} search of {states} states")
+            if stage["score"] is not None and score < stage["score"]:
+                failures.append(f"stage {number}: par {score} is below the first plan's "
+                                f"{stage['score']}: the table is out of date")
+            if search == "complete" and states <= CHEAP_STATES:
+                try:
+                    again = solve(solver, set_copy, work, "--stage", str(number),
+                                  "--max-states", str(states + 1000))["stages"][0]
+                except RuntimeError as error:
+                    failures.append(f"stage {number}: {error}")
+                    continue
+                print(f"  searched again: score {again['score']}, "
+                      f"{'complete' if again['complete'] else 'partial'}")
+                if not again["complete"] or again["score"] != score:
+                    failures.append(f"stage {number}: the complete search gives "
+                                    f"{again['score']} ({'complete' if again['complete'] else 'partial'}), "
+                                    f"the par table {score} as proven")
     extra = sorted(set(par) - {s["stage"] for s in report["stages"]})
     if extra:
         failures.append(f"the par table lists stages the set does not have: {extra}")

@@ -7,6 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace rotavex::testing {
 namespace {
@@ -113,7 +119,8 @@ TEST_F(SolverStage, CutOffSearchSaysUnknownNotNotClearable)
     const std::string set = WriteOneStageSet(Dir, "walled", RoomMap(true), 8, 20);
     SearchLimits limits = QuickLimits();
     limits.FirstPlanOnly = false;
-    limits.MaxStates = 50;
+    // The bounds prove this stage in a few dozen states: only the start is kept.
+    limits.MaxStates = 1;
     const StageVerdict verdict = SolveStage(set, 1, Difficulty::Normal, limits);
     EXPECT_EQ(verdict.Verdict, Verdict::Unknown);
     EXPECT_FALSE(verdict.Exhausted);
@@ -201,6 +208,111 @@ TEST_F(SolverStage, UnusableStageIsReportedNotSearched)
     const StageVerdict verdict = SolveStage(set, 1, Difficulty::Normal, QuickLimits());
     EXPECT_EQ(verdict.Verdict, Verdict::Unknown);
     EXPECT_NE(verdict.Problem.find("missing.map"), std::string::npos) << verdict.Problem;
+}
+
+// An open stage with an item off the way to the goal: its full search keeps far more states than
+// a progress report comes after.
+std::string DetourStage(const TempDir& dir)
+{
+    auto map = BlankMap(29, 33);
+    map[StartRow][StartColumn] = '8';
+    map[8][15] = '2';
+    Carve(map, 17, 12, 19, 14, '9');
+    return WriteOneStageSet(dir, "detour", map, 100, 40);
+}
+
+// Told from the searching thread itself, so that the moment is the same on every machine.
+TEST_F(SolverStage, ProgressIsToldAsTheSearchGoesAndCancelEndsItThere)
+{
+    const std::string set = DetourStage(Dir);
+    std::atomic<bool> cancel{false};
+    std::vector<SearchProgress> told;
+    SearchLimits limits;
+    limits.MaxStates = 20'000'000;
+    limits.Cancel = &cancel;
+    limits.Progress = [&](const SearchProgress& progress) {
+        told.push_back(progress);
+        if (told.size() == 3) cancel = true;
+    };
+    const StageVerdict verdict = SolveStage(set, 1, Difficulty::Normal, limits);
+    ASSERT_EQ(told.size(), 3u);
+    for (std::size_t i = 1; i < told.size(); ++i) {
+        EXPECT_GT(told[i].States, told[i - 1].States);
+        EXPECT_GE(told[i].Seconds, told[i - 1].Seconds);
+        if (told[i - 1].BestScore) {
+            EXPECT_GE(told[i].BestScore, told[i - 1].BestScore);
+        }
+    }
+    EXPECT_TRUE(verdict.Cancelled);
+    EXPECT_FALSE(verdict.Exhausted);
+    EXPECT_GE(verdict.States, told.back().States);
+    EXPECT_LT(verdict.States, limits.MaxStates);
+    // A plan found before the cancel is reported, checked by its replay, as a partial search's.
+    if (verdict.BestPlan) {
+        EXPECT_EQ(verdict.Verdict, Verdict::Clearable);
+        EXPECT_TRUE(verdict.Problem.empty()) << verdict.Problem;
+    } else {
+        EXPECT_EQ(verdict.Verdict, Verdict::Unknown);
+    }
+}
+
+// The way a program runs a search in the background: on a thread of its own, cancelled from
+// another once it has begun.
+TEST_F(SolverStage, CancelStopsASearchOnAnotherThread)
+{
+    const std::string set = DetourStage(Dir);
+    std::atomic<bool> cancel{false};
+    std::mutex lock;
+    std::condition_variable told;
+    std::int64_t statesTold = 0;
+    SearchLimits limits;
+    limits.MaxStates = 200'000'000; // hours of searching: only the cancel ends it soon
+    limits.Cancel = &cancel;
+    limits.Progress = [&](const SearchProgress& progress) {
+        const std::lock_guard<std::mutex> hold(lock);
+        statesTold = progress.States;
+        told.notify_all();
+    };
+    StageVerdict verdict;
+    std::thread search([&] { verdict = SolveStage(set, 1, Difficulty::Normal, limits); });
+    bool begun = false;
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        begun = told.wait_for(hold, std::chrono::seconds(60), [&] { return statesTold > 0; });
+    }
+    cancel = true;
+    search.join();
+    EXPECT_TRUE(begun);
+    EXPECT_TRUE(verdict.Cancelled);
+    EXPECT_FALSE(verdict.Exhausted);
+    EXPECT_LT(verdict.States, limits.MaxStates);
+}
+
+// A search cut off by its states still proves something: no plan scores more than ScoreAtMost,
+// which the complete search's best bears out (about 2,100 states). The complete search needs no
+// such bound.
+TEST_F(SolverStage, PartialSearchBoundsTheBestScoreFromAbove)
+{
+    const std::string set = WriteOneStageSet(Dir, "room", RoomMap(false), 60, 20);
+
+    SearchLimits complete;
+    complete.MaxStates = 2'000'000;
+    const StageVerdict best = SolveStage(set, 1, Difficulty::Normal, complete);
+    ASSERT_TRUE(best.Exhausted) << best.States << " states";
+    ASSERT_TRUE(best.BestPlan) << best.Problem;
+    EXPECT_FALSE(best.ScoreAtMost);
+
+    for (const std::int64_t states : {std::int64_t{1}, best.States / 20, best.States / 6}) {
+        SearchLimits partial;
+        partial.MaxStates = states;
+        const StageVerdict cut = SolveStage(set, 1, Difficulty::Normal, partial);
+        ASSERT_FALSE(cut.Exhausted) << states << " states";
+        ASSERT_TRUE(cut.ScoreAtMost) << states << " states";
+        EXPECT_GE(*cut.ScoreAtMost, best.BestPlan->Score) << states << " states";
+        if (cut.BestPlan) {
+            EXPECT_GE(*cut.ScoreAtMost, cut.BestPlan->Score);
+        }
+    }
 }
 
 } // namespace

@@ -41,8 +41,8 @@ def main():
         set_path = e2e.write_set(work, "Replay", [("replay.map", CELLS, TIME)])
         with open(set_path, newline="") as f:
             set_text = f.read()
-        solved = subprocess.run([solver, "--max-seconds", "1e9", "--max-states",
-                                 str(SEARCH_STATES), "--out", work, set_path],
+        solved = subprocess.run([solver, "--max-states", str(SEARCH_STATES), "--out", work,
+                                 set_path],
                                 capture_output=True, text=True, timeout=600)
         e2e.check(solved.returncode == 0, f"rotavex-solve failed:\n{solved.stdout}{solved.stderr}")
         plan_path = os.path.join(work, "replay-stage1-normal.plan")

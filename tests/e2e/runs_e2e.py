@@ -52,9 +52,10 @@ def read_bytes(path):
 
 
 def best_run(home):
-    runs = glob.glob(os.path.join(home, "data/rotavex/runs/*/stage1-normal-best.run"))
-    e2e.check(len(runs) == 1, f"not one best run kept: {runs}")
-    return runs[0]
+    """The one best run kept; the game writes it when the game has ended, after its last box."""
+    pattern = os.path.join(home, "data/rotavex/runs/*/stage1-normal-best.run")
+    e2e.wait_for("the best run to be kept", lambda: len(glob.glob(pattern)) == 1)
+    return glob.glob(pattern)[0]
 
 
 def score_of(run_path):
@@ -128,8 +129,8 @@ def main():
                              if screenshot_dir else "")
                 shot = play(game, moves_before=10, screenshot=shot_path)
                 e2e.check(ghost_pixels(shot) > 15, "no ghost during the second attempt")
-                second = score_of(best_run(home))
-                e2e.check(second > first, f"the second attempt ({second}) did not beat {first}")
+                e2e.wait_for(f"the second attempt to beat {first}",
+                             lambda: score_of(best_run(home)) > first)
                 game.key(game.main, "ctrl+q")
                 e2e.check(game.exit_code() == 0, "Quit did not exit with 0")
 

@@ -34,7 +34,8 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr int StartRuns = 5;
-constexpr int StatusQueries = 100000;
+constexpr int StatusQueries = 20000;
+constexpr auto StatusQueryGap = 200us;
 constexpr int EffectRuns = 20;
 constexpr int MusicStartRuns = 10;
 constexpr auto EffectGap = 350ms; // Spedup.WAV lasts 250 ms
@@ -167,7 +168,8 @@ StartUp MeasureStartUp()
 
 Summary StatusQuery(rotavex::SequencerDevice& music)
 {
-    // Timed one by one while the audio thread plays the music, as in a running game.
+    // Timed one by one while the audio thread plays the music, as in a running game, spread
+    // over some hundred mixing buffers so that queries meet the audio thread at every moment.
     std::vector<double> us;
     us.reserve(StatusQueries);
     for (int i = 0; i < StatusQueries; ++i) {
@@ -175,6 +177,7 @@ Summary StatusQuery(rotavex::SequencerDevice& music)
         const auto start = Clock::now();
         music.SendString("status midifile mode", reply, StatusReplyLength);
         us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        std::this_thread::sleep_for(StatusQueryGap);
     }
     return Summarise(us);
 }

@@ -53,12 +53,12 @@ private:
 
 // Renders the songs asked for, the one asked for last first, on a thread of its own at the
 // lowest priority, with a synthesiser of its own: rendering never competes with the game or
-// with the live music. The thread and its synthesiser (11 MB with TimGM6mb: FluidSynth shares the
-// samples between synthesisers of one file, not the instruments' tables) live only while there is
-// something to render; the SoundFont loads before the thread lowers its priority, so that closing
-// never waits for a load starved by a busy machine. Keeps the renderings of the songs
-// asked for last within a memory budget; a song that does not fit, or whose notes never die
-// away, is not rendered and plays live.
+// with the live music. The thread and its synthesiser (about 10 MB with TimGM6mb: FluidSynth
+// shares the samples between synthesisers of one file, not the instruments' tables) live only
+// while there is something to render; the SoundFont loads before the thread lowers its
+// priority, so that closing never waits for a load starved by a busy machine. Keeps the
+// renderings of the songs asked for last within a memory budget; a song that does not fit, or
+// whose notes never die away, is not rendered and plays live.
 class SongRenderer {
 public:
     // Within this the renderings kept take their memory: two stage tunes and the jingles.

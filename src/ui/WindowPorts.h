@@ -77,8 +77,8 @@ private:
 // as an event; so once read there, the position holds until a pointer event reaches one of our
 // windows. All the same it is read again after a second, from the event loop (in the wait
 // between frames, not in a frame), when frames have asked for it meanwhile; else it is forgotten.
-// Moving the cursor to where it is known to be does nothing.
-// Other window systems are asked every time.
+// Moving the cursor to where it is known to be does nothing. Other window systems are asked
+// every time.
 class QtCursor final : public CursorPort {
 public:
     explicit QtCursor(GameScreen& screen, bool eventsTellEveryMotion = IsX11());

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The stage solver on the bundled set: per stage, the time to the first plan, then the whole
 // search within a bound on the states kept (the same work on every machine): whether it was
-// complete, the best score, the states, the seconds, states and frames per second, and the peak
-// memory of the process that searched it.
+// complete, the best score and, when it was not, the most any plan can score as far as it got,
+// the states, the seconds, states and frames per second, and the peak memory of the process that
+// searched it.
 //
 // Usage: bench_solver [MAX_STATES] [STAGESET.sts] [STAGE]   (3000000, the bundled set, every stage)
 //
@@ -30,6 +31,7 @@ struct StageLine {
     long long FirstScore = -1;
     int Complete = 0;
     long long Score = -1;
+    long long AtMost = -1; // what no plan beats, as a partial search proves it; -1 for none
     long long States = 0;
     long long FramesRun = 0;
     double Seconds = 0;
@@ -50,6 +52,7 @@ StageLine Measure(const std::string& set, std::int32_t stage, std::int64_t maxSt
     const StageVerdict best = SolveStage(set, stage, Difficulty::Normal, full);
     line.Complete = best.Exhausted ? 1 : 0;
     line.Score = best.BestPlan ? static_cast<long long>(best.BestPlan->Score) : -1;
+    line.AtMost = best.ScoreAtMost ? static_cast<long long>(*best.ScoreAtMost) : -1;
     line.States = static_cast<long long>(best.States);
     line.FramesRun = static_cast<long long>(best.FramesRun);
     line.Seconds = best.Seconds;
@@ -72,9 +75,9 @@ int main(int argc, char* argv[])
         return 1;
     }
     std::printf("%s, at most %lld states per pass, one core per stage\n", set.c_str(), maxStates);
-    std::printf("%5s %-13s %7s %6s | %-8s %6s %9s %8s %9s %10s %8s\n", "stage", "first plan",
-                "seconds", "score", "search", "score", "states", "seconds", "states/s", "frames/s",
-                "peak MB");
+    std::printf("%5s %-13s %7s %6s | %-8s %6s %7s %9s %8s %9s %10s %8s\n", "stage", "first plan",
+                "seconds", "score", "search", "score", "at most", "states", "seconds", "states/s",
+                "frames/s", "peak MB");
     std::fflush(stdout);
     for (std::int32_t stage = 1; stage <= *stages; ++stage) {
         if (only != 0 && stage != only) continue;
@@ -100,13 +103,14 @@ int main(int argc, char* argv[])
             continue;
         }
         const double seconds = line.Seconds > 0 ? line.Seconds : 1e-3;
-        std::printf("%5d %-13s %7.2f %6lld | %-8s %6lld %9lld %8.2f %9.0f %10.0f %8.1f\n", stage,
-                    std::string(VerdictText(static_cast<Verdict>(line.FirstVerdict))).c_str(),
-                    line.FirstSeconds, line.FirstScore, line.Complete ? "complete" : "partial",
-                    line.Score, line.States, line.Seconds,
-                    static_cast<double>(line.States) / seconds,
-                    static_cast<double>(line.FramesRun) / seconds,
-                    static_cast<double>(usage.ru_maxrss) / 1024);
+        const std::string atMost = line.AtMost >= 0 ? std::to_string(line.AtMost) : "-";
+        std::printf(
+            "%5d %-13s %7.2f %6lld | %-8s %6lld %7s %9lld %8.2f %9.0f %10.0f %8.1f\n", stage,
+            std::string(VerdictText(static_cast<Verdict>(line.FirstVerdict))).c_str(),
+            line.FirstSeconds, line.FirstScore, line.Complete ? "complete" : "partial", line.Score,
+            atMost.c_str(), line.States, line.Seconds, static_cast<double>(line.States) / seconds,
+            static_cast<double>(line.FramesRun) / seconds,
+            static_cast<double>(usage.ru_maxrss) / 1024);
         std::fflush(stdout);
     }
     return 0;

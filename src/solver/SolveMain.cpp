@@ -44,7 +44,8 @@ constexpr const char* Usage =
     "Verdicts: 'clearable'; 'not clearable' only when every way of holding the keys was tried;\n"
     "'unknown' when a limit ended the search first. Search 'complete' means the best score is\n"
     "the best there is (every plan was tried, up to those that provably cannot do better);\n"
-    "'partial', that a better one may exist.\n"
+    "'partial', that a better one may exist, and how good it can be at most when the search\n"
+    "can tell ('partial, at most 207').\n"
     "Exit status: 0 when every stage searched is clearable, 1 otherwise,\n"
     "2 for bad arguments or a set that cannot be loaded.\n";
 

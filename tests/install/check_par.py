@@ -5,12 +5,14 @@
 Usage: check_par.py SOLVER SET.sts PAR.txt
 
 Every stage must be clearable on Normal, and the par table beside the set must list the set's
-stages by number and name. The proof takes the solver's first checked plan of each stage, which
-comes in about a second. The par scores come from searches bounded by states (the command is in
-the table's header), the same on every machine: no par may be below the first plan's score, and
-a par that a complete search proved the best is searched again when that search is cheap
-(CHEAP_STATES states or fewer), which must find the same score and call itself complete. Exits
-77 (skipped) when the solver has not been built.
+stages by number and name. The proof takes the solver's first checked plan of each stage, found
+within FIRST_PLAN_STATES states. The par scores come from searches bounded by states (the command
+is in the table's header), the same on every machine: no par may be below the first plan's
+score; a par that a complete search proved the best is searched again when that search is cheap
+(CHEAP_STATES states or fewer), which must find the same score and call itself complete; a
+partial search's line gives the most any plan can score as far as it got, which no par may
+exceed. Every search here is bounded by states, never by time, so the verdict is the same however
+busy the machine is. Exits 77 (skipped) when the solver has not been built.
 """
 import json
 import os
@@ -20,21 +22,23 @@ import sys
 import tempfile
 
 SKIPPED = 77
-# Far more than any bundled stage needs for its first plan (at most about 1,500).
+# Far more than any bundled stage needs for its first plan (at most about 2,000).
 FIRST_PLAN_STATES = 100_000
 # Complete searches up to this many states are repeated: a few seconds each in a release build.
 CHEAP_STATES = 300_000
 
 
 def read_par(path):
-    """{stage: (par, frames, search, states, name)} from the tab-separated table."""
+    """{stage: (par, frames, search, states, at_most, name)} from the tab-separated table;
+    at_most is None where the table has "-" (a complete search: the par is the best)."""
     table = {}
     with open(path, encoding="utf-8") as f:
         for line in f:
             if line.startswith("#") or not line.strip():
                 continue
-            stage, par, frames, search, states, name = line.rstrip("\n").split("\t")
-            table[int(stage)] = (int(par), int(frames), search, int(states), name)
+            stage, par, frames, search, states, at_most, name = line.rstrip("\n").split("\t")
+            table[int(stage)] = (int(par), int(frames), search, int(states),
+                                 None if at_most == "-" else int(at_most), name)
     return table
 
 
@@ -77,15 +81,26 @@ def main():
             if recorded is None:
                 failures.append(f"the par table has no line for stage {number}")
                 continue
-            score, frames, search, states, recorded_name = recorded
+            score, frames, search, states, at_most, recorded_name = recorded
             if recorded_name != name:
                 failures.append(f"the par table names stage {number} {recorded_name!r}, "
                                 f"the set {name!r}")
                 continue
-            print(f"  par {score} in {frames} frames, {search} search of {states} states")
+            print(f"  par {score} in {frames} frames, {search} search of {states} states"
+                  + (f", no plan above {at_most}" if at_most is not None else ""))
             if stage["score"] is not None and score < stage["score"]:
                 failures.append(f"stage {number}: par {score} is below the first plan's "
                                 f"{stage['score']}: the table is out of date")
+            if search not in ("complete", "partial"):
+                failures.append(f"stage {number}: the search is {search!r}, "
+                                "not complete or partial")
+            if (search == "complete") != (at_most is None):
+                failures.append(f"stage {number}: a {search} search "
+                                + ("gives no most a plan can score" if at_most is None
+                                   else f"gives a most a plan can score ({at_most})"))
+            if at_most is not None and at_most < score:
+                failures.append(f"stage {number}: par {score} is above {at_most}, "
+                                "the most any plan can score")
             if search == "complete" and states <= CHEAP_STATES:
                 try:
                     again = solve(solver, set_copy, work, "--stage", str(number),
@@ -93,12 +108,16 @@ def main():
                 except RuntimeError as error:
                     failures.append(f"stage {number}: {error}")
                     continue
-                print(f"  searched again: score {again['score']}, "
-                      f"{'complete' if again['complete'] else 'partial'}")
+                found = "complete" if again["complete"] else "partial"
+                print(f"  searched again: score {again['score']}, {found}, "
+                      f"{again['states']} states")
                 if not again["complete"] or again["score"] != score:
                     failures.append(f"stage {number}: the complete search gives "
-                                    f"{again['score']} ({'complete' if again['complete'] else 'partial'}), "
-                                    f"the par table {score} as proven")
+                                    f"{again['score']} ({found}), the par table {score} as proven")
+                elif again["states"] != states:
+                    failures.append(f"stage {number}: the complete search keeps "
+                                    f"{again['states']} states, the par table says {states}: "
+                                    "the table is out of date")
     extra = sorted(set(par) - {s["stage"] for s in report["stages"]})
     if extra:
         failures.append(f"the par table lists stages the set does not have: {extra}")

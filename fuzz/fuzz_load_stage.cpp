@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -46,10 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rotavex::QuietPorts ports;
     rotavex::DiskProfileFiles profiles;
     rotavex::Game game(ports.With(profiles));
-    // Loading a stage makes the program directory the current one: that stays the directory the
-    // fuzzer was started in, where its corpus and crash inputs are.
-    static const std::string startDir = std::filesystem::current_path().string() + "/";
-    game.Play.AppDir = startDir;
     game.Stage.StageSetPath = Folder() + "set.sts";
     game.Stage.StageSetDir = Folder();
     game.Stage.StageCount = 1;

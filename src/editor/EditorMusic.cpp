@@ -31,11 +31,13 @@ EditorMusic::~EditorMusic()
 void EditorMusic::Play(std::int32_t bgmNumber)
 {
     if (!m_devices) m_devices = std::make_unique<Devices>(m_programDir);
-    // The device opens music files relative to the current directory, as in the game; the
-    // editor itself works with full paths only.
+    // The device opens music files relative to the current directory, as in the game. The
+    // editor's own stays where it was started: its dialogs open there when no set is open.
     std::error_code ignored;
+    const std::filesystem::path started = std::filesystem::current_path(ignored);
     std::filesystem::current_path(m_programDir, ignored);
     m_devices->Sound.SwitchMusic(StageMusicFile(bgmNumber));
+    std::filesystem::current_path(started, ignored);
     m_devices->Sound.PlayMusicFromStart();
     m_playing = true;
 }

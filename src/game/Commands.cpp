@@ -11,8 +11,6 @@
 
 #include <QCoreApplication>
 
-#include <filesystem>
-
 namespace rotavex {
 
 namespace {
@@ -102,10 +100,9 @@ void LoadStageData(Game& game)
     const std::string filter =
         Translate(QT_TRANSLATE_NOOP("Commands", "ステージセット(*.sts)")) + '\0' + "*.sts" + '\0' +
         Translate(QT_TRANSLATE_NOOP("Commands", "すべてのファイル(*.*)")) + '\0' + "*.*";
-    std::error_code ignored;
     const std::string path =
         game.Ports.Dialog.Show(Translate(QT_TRANSLATE_NOOP("Commands", "ステージセットを開く")),
-                               filter, std::filesystem::current_path(ignored).string());
+                               filter, game.Ports.Directory.Get());
     if (path.empty()) return;
     LoadStageSet(game, path);
 }

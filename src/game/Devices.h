@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The devices the game drives: the millisecond clock, the music device, the effect player and
-// the profile (INI) files. The game owns these interfaces; src/platform implements them on the
-// real system, and tests and the solver stand in for them.
+// The devices the game drives: the millisecond clock, the music device, the effect player, the
+// profile (INI) files and the current directory. The game owns these interfaces; src/platform
+// implements them on the real system, and tests and the solver stand in for them.
 #pragma once
 
 #include <cstddef>
@@ -75,6 +75,17 @@ public:
     // other writer that goes through these functions, in this process or another, replaces the
     // file until update returns. update reads and writes through this same object.
     virtual void Exclusively(const std::string& fileName, const std::function<void()>& update) = 0;
+};
+
+// The directory relative names resolve in: the music device's files and where the open dialog
+// starts. A game in a window changes the process's own; a game run beside other work (the
+// editor's checks) keeps one of its own, so that no thread moves the others' relative paths.
+class CurrentDirectory {
+public:
+    virtual ~CurrentDirectory() = default;
+    virtual std::string Get() = 0;
+    // Does nothing when there is no such directory.
+    virtual void Change(const std::string& directory) = 0;
 };
 
 } // namespace rotavex

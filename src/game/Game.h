@@ -40,6 +40,7 @@ struct GamePorts {
     MusicDevice& Music;
     EffectPlayer& Effects;
     ProfileFiles& Profiles;
+    CurrentDirectory& Directory;
 };
 
 // One per run of the program; tests make a fresh one per case. Everything here is plain data

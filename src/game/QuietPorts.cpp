@@ -13,7 +13,7 @@ std::uint32_t SilentMusic::SendString(std::string_view, char* reply, std::uint32
 
 GamePorts QuietPorts::With(ProfileFiles& profiles)
 {
-    return {Messages, Events, Cursor, Dialog, Clock, Music, Effects, profiles};
+    return {Messages, Events, Cursor, Dialog, Clock, Music, Effects, profiles, Directory};
 }
 
 } // namespace rotavex

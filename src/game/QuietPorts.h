@@ -2,7 +2,7 @@
 // Ports for a game that runs without a window or sound: the stage solver, the benchmarks and
 // fuzzing play on these. Boxes are answered at once and their texts kept; no window event ever
 // comes and nothing waits; the clock stands still; the cursor and the dialog do nothing; music
-// and effects are silent.
+// and effects are silent; the current directory is one of their own, never the process's.
 #pragma once
 
 #include "game/Devices.h"
@@ -60,6 +60,15 @@ public:
     bool PlaySound(const std::string&, std::uint32_t) override { return true; }
 };
 
+class KeptDirectory final : public CurrentDirectory {
+public:
+    std::string Get() override { return m_directory; }
+    void Change(const std::string& directory) override { m_directory = directory; }
+
+private:
+    std::string m_directory;
+};
+
 // All of them, with the profile files the game is to read and write.
 struct QuietPorts {
     GamePorts With(ProfileFiles& profiles);
@@ -71,6 +80,7 @@ struct QuietPorts {
     StillClock Clock;
     SilentMusic Music;
     SilentEffects Effects;
+    KeptDirectory Directory;
 };
 
 } // namespace rotavex

@@ -7,7 +7,6 @@
 #include "support/TextHelpers.h"
 
 #include <cmath>
-#include <filesystem>
 
 namespace rotavex {
 
@@ -27,8 +26,7 @@ void StartUp(Game& game, const std::string& programDir)
 
     game.Play.AppDir = AddBackslash(programDir);
     // Relative names used later (music files) resolve in the program directory.
-    std::error_code ignored;
-    std::filesystem::current_path(game.Play.AppDir, ignored);
+    game.Ports.Directory.Change(game.Play.AppDir);
 
     game.Play.UpHeld = game.Play.DownHeld = game.Play.LeftHeld = false;
     game.Play.RightHeld = game.Play.GrowHeld = game.Play.ShrinkHeld = false;

@@ -6,8 +6,6 @@
 #include "stages/StageLoading.h"
 #include "support/TextDecoding.h"
 
-#include <filesystem>
-
 namespace rotavex {
 
 std::string ReadOnlyProfiles::Get(const std::string& fileName, std::string_view section,
@@ -23,9 +21,10 @@ bool ReadOnlyProfiles::HasSection(const std::string& fileName, std::string_view 
 
 HeadlessGame::HeadlessGame() : m_game(std::make_unique<Game>(m_ports.With(m_profiles)))
 {
-    // The start-up makes the program directory the current one; the current one it stays.
-    std::error_code ignored;
-    StartUp(*m_game, std::filesystem::current_path(ignored).string());
+    // The game's current directory is one of its own (the quiet ports'), so a game played on
+    // another thread leaves the process's relative paths alone. Music and effects are silent,
+    // so the program directory is never read.
+    StartUp(*m_game, "/");
 }
 
 std::optional<std::string> HeadlessGame::Prepare(const std::string& setPath, std::int32_t stage,

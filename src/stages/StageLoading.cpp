@@ -9,7 +9,6 @@
 #include "support/PathLookup.h"
 #include "support/TextDecoding.h"
 
-#include <filesystem>
 #include <limits>
 #include <optional>
 #include <system_error>
@@ -95,8 +94,7 @@ void CommitStage(Game& game, std::int32_t n, const StageCandidate& stage)
     // directory.
     game.Sound.StopMusic();
     game.Sound.CloseMusic();
-    std::error_code ignored;
-    std::filesystem::current_path(game.Play.AppDir, ignored);
+    game.Ports.Directory.Change(game.Play.AppDir);
     game.Sound.OpenMusic(StageMusicFile(stage.BgmNumber));
 
     const std::string highScore =

@@ -104,7 +104,7 @@ GameScreen::GameScreen(const ScreenDevices& devices)
     : m_messages(*this), m_pump(*this), m_cursor(*this), m_fileDialog(*this),
       m_game(GamePorts{m_messages, m_pump, m_cursor,
                        devices.Dialog ? *devices.Dialog : m_fileDialog, devices.Clock,
-                       devices.Music, devices.Effects, devices.Profiles})
+                       devices.Music, devices.Effects, devices.Profiles, m_directory})
 {
     setObjectName(QStringLiteral("GameScreen"));
     Attach(m_game, m_recorder);

@@ -5,6 +5,7 @@
 
 #include "game/Game.h"
 #include "game/PlanPlayer.h"
+#include "platform/ProcessDirectory.h"
 #include "runs/Ghost.h"
 #include "runs/RunRecorder.h"
 #include "runs/RunStore.h"
@@ -147,6 +148,7 @@ private:
     QtMessageBoxes m_messages;
     QtEventPump m_pump;
     QtCursor m_cursor;
+    ProcessDirectory m_directory;
     QtOpenDialog m_fileDialog;
     Game m_game;
     RunStore m_runs{RunsFolder()};

@@ -115,7 +115,7 @@ void FailingProfileFiles::Exclusively(const std::string& fileName,
 
 GameFixture::GameFixture()
     : GamePtr(std::make_unique<Game>(
-          GamePorts{Messages, Events, Cursor, Dialog, Clock, Music, Effects, Profiles})),
+          GamePorts{Messages, Events, Cursor, Dialog, Clock, Music, Effects, Profiles, Directory})),
       G(*GamePtr)
 {
     Attach(G, Frames);

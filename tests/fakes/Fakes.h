@@ -6,6 +6,7 @@
 #include "fakes/TempDir.h"
 #include "game/Game.h"
 #include "platform/PrivateProfile.h"
+#include "platform/ProcessDirectory.h"
 
 #include <functional>
 #include <memory>
@@ -128,6 +129,7 @@ struct GameFixture {
     RecordingMusicDevice Music;
     RecordingEffects Effects;
     FailingProfileFiles Profiles;
+    ProcessDirectory Directory; // the tests look at the process's own
     std::unique_ptr<Game> GamePtr;
     Game& G;
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace rotavex::testing {
 namespace {
 
@@ -92,6 +94,23 @@ TEST_F(ItemField, RestoringPutsTakenItemsBackOnTheMap)
     EXPECT_EQ(game.StageMap, mapAtStart);
     EXPECT_EQ(game.Ui.RemnantTime.Text, "100");
     EXPECT_EQ(items.Remaining(start.ItemSet), items.Count());
+}
+
+// The editor checks stages on a thread of its own while its window goes on: the headless game
+// must never move the process's current directory under it.
+TEST(HeadlessGameTest, LoadingAStageLeavesTheProcesssCurrentDirectoryAlone)
+{
+    TempDir dir;
+    auto map = BlankMap(29, 33);
+    map[14][15] = '8';
+    const std::string set = WriteOneStageSet(dir, "alone", map, 100, 30);
+    const auto started = std::filesystem::current_path();
+    HeadlessGame headless;
+    std::filesystem::current_path(dir.Path()); // as the window's thread might meanwhile
+
+    EXPECT_FALSE(headless.Prepare(set, 1, Difficulty::Normal));
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir.Path()).parent_path());
+    std::filesystem::current_path(started);
 }
 
 } // namespace

@@ -85,7 +85,8 @@ void QtEventPump::ProcessPending()
 
 void QtEventPump::WaitUntil(std::uint32_t deadline)
 {
-    m_screen.Present();
+    // Nothing to present here: ProcessPending has shown the frame, and every event that calls
+    // the game shows what it changed as it returns (GameScreen::CallGame).
     Game& game = m_screen.GameState();
     Clock& clock = game.Ports.Clock;
     for (std::uint32_t now = clock.Now(); TickBefore(now, deadline) && !game.Closing;
@@ -103,7 +104,6 @@ void QtEventPump::WaitUntil(std::uint32_t deadline)
             m_wake.start(fine ? remaining - 1 : remaining);
         }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        m_screen.Present();
     }
     m_alarm.Clear();
     m_wake.stop();

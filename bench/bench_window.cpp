@@ -40,6 +40,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -82,6 +83,14 @@ long long WakeUps()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_nvcsw;
+}
+
+// Processor time of the calling thread: the window's, which runs the game.
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 double CpuSeconds()
@@ -143,6 +152,7 @@ struct RateResult {
     double MeanPeriodMs;
     double PixelsPerFrame;
     double PaintMicrosecondsPerFrame;
+    double WindowThreadMicrosecondsPerFrame;
     std::size_t Frames;
 };
 
@@ -161,6 +171,8 @@ RateResult Measure(GameScreen& screen, FrameTiming& timing, const char* name, in
     long long pixelsEnd = 0;
     double paintStart = 0;
     double paintEnd = 0;
+    double threadStart = 0;
+    double threadEnd = 0;
     QElapsedTimer wall;
     // Measured inside the running loop, between frames, once the first second has passed.
     QTimer::singleShot(1000, &screen, [&] {
@@ -168,6 +180,7 @@ RateResult Measure(GameScreen& screen, FrameTiming& timing, const char* name, in
         wakeUpsStart = WakeUps();
         pixelsStart = timing.Pixels;
         paintStart = timing.PaintSeconds;
+        threadStart = ThreadCpuSeconds();
         wall.start();
         timing.Frames.clear();
     });
@@ -176,6 +189,7 @@ RateResult Measure(GameScreen& screen, FrameTiming& timing, const char* name, in
         wakeUpsEnd = WakeUps();
         pixelsEnd = timing.Pixels;
         paintEnd = timing.PaintSeconds;
+        threadEnd = ThreadCpuSeconds();
         action("mnuPause")->trigger();
     });
     // The first rate starts the stage; the next resumes it, which takes the new period.
@@ -213,6 +227,7 @@ RateResult Measure(GameScreen& screen, FrameTiming& timing, const char* name, in
             meanPeriod,
             static_cast<double>(pixelsEnd - pixelsStart) / frameCount,
             (paintEnd - paintStart) * 1e6 / frameCount,
+            (threadEnd - threadStart) * 1e6 / frameCount,
             frames.size()};
 }
 
@@ -230,6 +245,7 @@ RateResult MeasureIdle(const char* name)
     return {name,
             (CpuSeconds() - cpuStart) / seconds,
             static_cast<double>(WakeUps() - wakeUpsStart) / seconds,
+            std::nan(""),
             std::nan(""),
             std::nan(""),
             std::nan(""),
@@ -404,6 +420,9 @@ int main(int argc, char* argv[])
     row(
         "field paint per frame (us)",
         [](const RateResult& r) { return r.PaintMicrosecondsPerFrame; }, " %18.2f");
+    row(
+        "window thread per frame (us)",
+        [](const RateResult& r) { return r.WindowThreadMicrosecondsPerFrame; }, " %18.1f");
     row(
         "frames measured", [](const RateResult& r) { return r.Frames; }, " %18zu");
     std::printf("\n");

@@ -81,14 +81,11 @@ QString Tr(const char* source)
     return QCoreApplication::translate("GameScreen", source);
 }
 
-// True when the colour changed.
-bool SetTextColour(QLabel& label, QRgb colour)
+void SetTextColour(QLabel& label, QRgb colour)
 {
-    if (label.palette().color(QPalette::WindowText).rgb() == colour) return false;
     QPalette palette = label.palette();
     palette.setColor(QPalette::WindowText, QColor(colour));
     label.setPalette(palette);
-    return true;
 }
 
 } // namespace
@@ -162,7 +159,7 @@ void GameScreen::BuildLabels()
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         SetTextColour(*label, PanelTextColour);
         if (design.Field) {
-            m_panelLabels.push_back({design.Field, label, {}});
+            m_panelLabels.push_back({design.Field, label, {}, PanelTextColour});
         } else {
             label->setText(Tr(design.Text));
             m_headings.emplace_back(label, design.Text);
@@ -522,24 +519,35 @@ void GameScreen::CallGameFunction(const std::function<void(Game&)>& call)
 
 void GameScreen::Present()
 {
+    // Presents come several times a frame and mostly change nothing: what the window shows is
+    // compared with the game's before anything is converted, decoded or laid out.
     const Controls& ui = m_game.Ui;
-    QString caption = QString::fromStdString(ui.Caption);
     // A replay's game says so in the caption until it has ended.
-    if (m_game.Replaying && ui.LinesVisible)
-        caption = Tr(ReplayCaption) + QStringLiteral(" - ") + caption;
-    if (windowTitle() != caption) setWindowTitle(caption);
+    const bool replayShown = m_game.Replaying && ui.LinesVisible;
+    if (ui.Caption != m_caption.Text || replayShown != m_caption.Replay ||
+        (replayShown && m_caption.Language != m_language)) {
+        m_caption = {ui.Caption, replayShown, m_language};
+        QString caption = QString::fromStdString(ui.Caption);
+        if (replayShown) caption = Tr(ReplayCaption) + QStringLiteral(" - ") + caption;
+        setWindowTitle(caption);
+    }
     ShowWatchEntries();
 
     QRegion changedLabels;
     for (PanelField& panel : m_panelLabels) {
         const PanelLabel& shown = ui.*panel.Field;
-        bool changed = SetTextColour(*panel.Label, shown.ForeColor);
+        bool changed = false;
+        if (panel.Colour != shown.ForeColor) {
+            panel.Colour = shown.ForeColor;
+            SetTextColour(*panel.Label, shown.ForeColor);
+            changed = true;
+        }
         // Most presents change no label: then nothing is decoded or laid out. The stage-name
         // field's start-up text shows in the language chosen.
         const bool notLoaded = panel.Field == &Controls::StageName && shown.Text == NotLoaded;
-        const std::string key = notLoaded ? m_language.toStdString() + shown.Text : shown.Text;
-        if (panel.Shown != key) {
-            panel.Shown = key;
+        if (notLoaded ? panel.Shown != m_language.toStdString() + shown.Text
+                      : panel.Shown != shown.Text) {
+            panel.Shown = notLoaded ? m_language.toStdString() + shown.Text : shown.Text;
             panel.Label->setText(notLoaded ? Tr(NotLoaded) : QString::fromStdString(shown.Text));
             changed = true;
         }
@@ -547,8 +555,9 @@ void GameScreen::Present()
     }
     for (const auto& [entry, action] : m_entries) {
         const MenuEntry& state = ui.Menus.*entry;
-        action->setEnabled(state.Enabled);
-        if (action->isCheckable()) action->setChecked(state.Checked);
+        if (action->isEnabled() != state.Enabled) action->setEnabled(state.Enabled);
+        if (action->isCheckable() && action->isChecked() != state.Checked)
+            action->setChecked(state.Checked);
     }
     m_field->Refresh(changedLabels);
     m_game.SurfaceChanged = QRect();

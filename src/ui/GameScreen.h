@@ -165,8 +165,14 @@ private:
         PanelLabel Controls::*Field;
         QLabel* Label;
         std::string Shown; // the game's text the label shows
+        QRgb Colour;       // and its colour
     };
     std::vector<PanelField> m_panelLabels;
+    struct ShownCaption {
+        std::string Text; // the game's caption
+        bool Replay = false;
+        QString Language; // of the replay mark
+    } m_caption;
     std::vector<std::pair<MenuEntry MenuState::*, QAction*>> m_entries;
     // Menu captions and panel headings with their Japanese source texts.
     std::vector<std::pair<QAction*, const char*>> m_captions;

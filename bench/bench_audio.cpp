@@ -1,23 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Measures the sound path as the game uses it: what starting the output, the music device and
 // the effect player costs the window's thread, how long the device takes to open and the
-// SoundFont to load on their own threads, what one "status midifile mode" query costs (the game
-// sends one every live frame), how soon an effect reaches the output after PlaySound (while the
-// output runs, and as the first sound after it fell asleep), what the audio thread spends on a
-// tune, and how often the process wakes up with and without sound. Runs on SDL's dummy driver
+// SoundFont to load on their own threads, how long a tune takes to be rendered ahead and what
+// that costs, what one "status midifile mode" query costs (the game sends one every live frame),
+// how soon an effect reaches the output after PlaySound (while the output runs, and as the first
+// sound after it fell asleep), what the audio thread spends on a tune played live and from
+// memory, and how often the process wakes up with and without sound. Runs on SDL's dummy driver
 // unless SDL_AUDIODRIVER says otherwise; the dummy driver runs SDL's audio thread in real time.
 #include "platform/SequencerDevice.h"
 #include "platform/WavEffectPlayer.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -30,8 +34,10 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr int StartRuns = 5;
-constexpr int StatusQueries = 100000;
-constexpr int EffectRuns = 10;
+constexpr int StatusQueries = 20000;
+constexpr auto StatusQueryGap = 200us;
+constexpr int EffectRuns = 20;
+constexpr int MusicStartRuns = 10;
 constexpr auto EffectGap = 350ms; // Spedup.WAV lasts 250 ms
 constexpr auto CpuSeconds = 10s;
 constexpr auto WakeUpSeconds = 3s;
@@ -121,11 +127,9 @@ double WakeUpsPerSecond()
     return double(wakeUps) / (MillisecondsSince(start) / 1000);
 }
 
-void Play(rotavex::SequencerDevice& music, const std::string& file)
+void Play(rotavex::SequencerDevice& music, const std::string& command)
 {
-    if (music.SendString("open " + file + " type sequencer alias midifile", nullptr, 0) != 0 ||
-        music.SendString("play midifile from 0", nullptr, 0) != 0)
-        Fail("cannot play the tune");
+    if (music.SendString(command, nullptr, 0) != 0) Fail("cannot play the tune");
 }
 
 void WaitForSleep(const rotavex::AudioOutput& output)
@@ -164,8 +168,8 @@ StartUp MeasureStartUp()
 
 Summary StatusQuery(rotavex::SequencerDevice& music)
 {
-    Play(music, Bgm1);
-    // Timed one by one while the audio thread renders the music, as in a running game.
+    // Timed one by one while the audio thread plays the music, as in a running game, spread
+    // over some hundred mixing buffers so that queries meet the audio thread at every moment.
     std::vector<double> us;
     us.reserve(StatusQueries);
     for (int i = 0; i < StatusQueries; ++i) {
@@ -173,8 +177,8 @@ Summary StatusQuery(rotavex::SequencerDevice& music)
         const auto start = Clock::now();
         music.SendString("status midifile mode", reply, StatusReplyLength);
         us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        std::this_thread::sleep_for(StatusQueryGap);
     }
-    music.SendString("close midifile", nullptr, 0);
     return Summarise(us);
 }
 
@@ -209,23 +213,102 @@ Summary EffectLatency(rotavex::AudioOutput& output, bool asleep)
             std::this_thread::sleep_for(100us);
         const Clock::time_point heard{Clock::duration(g_heardAt.load())};
         ms.push_back(std::chrono::duration<double, std::milli>(heard - start).count());
-        std::this_thread::sleep_for(EffectGap);
+        // Then a further part of a mixing buffer, a different one each time, so that the
+        // effects come at every moment of the buffer being written and not always at one.
+        const double part = std::fmod(0.618034 * i, 1.0);
+        std::this_thread::sleep_for(
+            EffectGap + std::chrono::duration<double>(part * rotavex::AudioOutput::BufferFrames /
+                                                      rotavex::AudioOutput::SampleRate));
     }
     output.SetTap(nullptr, nullptr);
     return Summarise(ms);
 }
 
-// The audio thread's share of one core while Bgm1 plays.
-double SynthesisShare(rotavex::SequencerDevice& music)
+// The audio thread's share of one core over CpuSeconds of music already playing.
+double AudioThreadShare()
 {
-    Play(music, Bgm1);
-    std::this_thread::sleep_for(1s); // past the start
     const double before = ThreadCpuSeconds("SDLAudio");
     const auto start = Clock::now();
     std::this_thread::sleep_for(CpuSeconds);
-    const double share =
-        (ThreadCpuSeconds("SDLAudio") - before) / (MillisecondsSince(start) / 1000);
-    return share;
+    return (ThreadCpuSeconds("SDLAudio") - before) / (MillisecondsSince(start) / 1000);
+}
+
+double ProcessCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// How long a resume after a stop plays live before it hands over to memory.
+double LiveAfterResume(rotavex::SequencerDevice& music)
+{
+    Play(music, "stop midifile");
+    const std::int64_t stopped = music.SynthesizedFrames();
+    Play(music, "play midifile");
+    const auto resumed = Clock::now();
+    while (music.SynthesizedFrames() == stopped)
+        std::this_thread::sleep_for(1ms);
+    // Live until the synthesiser has rendered nothing for a while.
+    constexpr auto quiet = 200ms;
+    for (std::int64_t before = -1; music.SynthesizedFrames() != before;) {
+        before = music.SynthesizedFrames();
+        std::this_thread::sleep_for(quiet);
+    }
+    return MillisecondsSince(resumed) - std::chrono::duration<double, std::milli>(quiet).count();
+}
+
+// From "play midifile from 0" to the first sound in the output, which was asleep: from memory
+// (Bgm1, rendered) or live (a copy of Bgm1 opened just before, not rendered yet, with a chunk of
+// its own at the end, which the reader skips).
+Summary MusicStart(rotavex::SequencerDevice& music, rotavex::AudioOutput& output, bool fromMemory)
+{
+    const auto dir = std::filesystem::temp_directory_path();
+    std::ifstream in(Bgm1, std::ios::binary);
+    const std::string tune((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    output.SetTap(ListenForSound, nullptr);
+    std::vector<double> ms;
+    for (int i = 0; i < MusicStartRuns; ++i) {
+        std::string file = Bgm1;
+        if (!fromMemory) {
+            file = (dir / ("rotavex-bench-" + std::to_string(getpid()) + ".mid")).string();
+            std::ofstream(file, std::ios::binary)
+                << tune << "Xtra" << std::string("\0\0\0\1", 4) << char('a' + i);
+        }
+        Play(music, "open " + file + " type sequencer alias midifile");
+        if (fromMemory && !music.WaitForRenderings(60s)) Fail("cannot render the tune");
+        WaitForSleep(output);
+        g_listening.store(true);
+        const auto start = Clock::now();
+        Play(music, "play midifile from 0");
+        while (g_listening.load())
+            std::this_thread::sleep_for(100us);
+        const Clock::time_point heard{Clock::duration(g_heardAt.load())};
+        ms.push_back(std::chrono::duration<double, std::milli>(heard - start).count());
+        Play(music, "close midifile");
+        if (!fromMemory) std::filesystem::remove(file);
+    }
+    output.SetTap(nullptr, nullptr);
+    return Summarise(ms);
+}
+
+struct Rendering {
+    double wallMs;
+    double cpuMs;
+};
+
+// Bgm1 opened and rendered ahead, on the renderer's own thread at the lowest priority.
+Rendering RenderAhead(rotavex::SequencerDevice& music)
+{
+    const double cpu = ProcessCpuSeconds();
+    const auto start = Clock::now();
+    if (music.SendString("open " + Bgm1 + " type sequencer alias midifile", nullptr, 0) != 0 ||
+        !music.WaitForRenderings(60s))
+        Fail("cannot render the tune");
+    return {MillisecondsSince(start), (ProcessCpuSeconds() - cpu) * 1000};
 }
 
 } // namespace
@@ -249,12 +332,25 @@ int main()
     music.WaitForSoundFont(60s);
     WaitForSleep(output);
     PrintValue("wake-ups of the process, nothing sounding", "/s", WakeUpsPerSecond());
-    PrintRow("status query while music plays", "us", StatusQuery(music));
+    const Rendering rendering = RenderAhead(music);
+    PrintValue("Bgm1 rendered ahead, open to done", "ms", rendering.wallMs);
+    PrintValue("Bgm1 rendered ahead, processor time", "ms", rendering.cpuMs);
     WaitForSleep(output);
     PrintRow("PlaySound to sound, output running", "ms", EffectLatency(output, false));
     PrintRow("PlaySound to sound, first after sleeping", "ms", EffectLatency(output, true));
-    PrintValue("audio thread while Bgm1 plays", "% of a core", 100 * SynthesisShare(music));
+    // From its start the tune plays from memory; a resume after a stop plays live until it
+    // hands over, a second or two later.
+    Play(music, "play midifile from 0");
+    PrintRow("status query while music plays", "us", StatusQuery(music));
+    std::this_thread::sleep_for(1s);
+    PrintValue("audio thread while Bgm1 plays from memory", "% of a core",
+               100 * AudioThreadShare());
     PrintValue("wake-ups of the process while Bgm1 plays", "/s", WakeUpsPerSecond());
+    PrintValue("a resume plays live for", "ms", LiveAfterResume(music));
+    Play(music, "close midifile");
+    PrintRow("play to first sound after sleeping, from memory", "ms",
+             MusicStart(music, output, true));
+    PrintRow("play to first sound after sleeping, live", "ms", MusicStart(music, output, false));
     std::printf("\noutput: %d Hz, %s\n", format->rate,
                 format->floatSamples ? "32-bit float" : "16-bit");
     return 0;

@@ -1,24 +1,34 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Benchmark of the real game window while a stage plays: processor share, frame-period error,
-// time from process start to the shown window, and peak memory. Prints a table; asserts nothing.
+// the field's repaints with and without the ghost, time from process start to the shown window,
+// and peak memory. Prints a table; asserts nothing.
 // Run it under a display, e.g. xvfb-run -a bench_window; without one it uses Qt's offscreen
 // platform.
 #include "game/FrameLoop.h"
+#include "game/HeldKeys.h"
+#include "game/Plan.h"
 #include "platform/AudioOutput.h"
 #include "platform/Clock.h"
 #include "platform/PrivateProfile.h"
 #include "platform/SequencerDevice.h"
 #include "platform/WavEffectPlayer.h"
+#include "runs/RunReplay.h"
+#include "runs/RunStore.h"
+#include "runs/StageHash.h"
+#include "ui/ArmLines.h"
 #include "ui/GameScreen.h"
+#include "ui/WindowSystem.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QProcess>
 #include <QTimer>
 #include <QWindow>
@@ -32,6 +42,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,34 +54,34 @@ using SteadyClock = std::chrono::steady_clock;
 
 constexpr int PlaySeconds = 5;
 
-// Notes the time of every frame of the loop, and the pixels the client repaints meanwhile.
+// Notes the time of every frame of the loop, and the pixels the client repaints meanwhile and
+// the time its paints take.
 class FrameTiming final : public FrameObserver, public QObject {
 public:
     void AfterFrame(Game&, FrameResult) override { Frames.push_back(SteadyClock::now()); }
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint) {
-            for (const QRect& rect : static_cast<QPaintEvent*>(event)->region())
-                Pixels += static_cast<long long>(rect.width()) * rect.height();
-        }
-        return false;
+        if (event->type() != QEvent::Paint) return false;
+        for (const QRect& rect : static_cast<QPaintEvent*>(event)->region())
+            Pixels += static_cast<long long>(rect.width()) * rect.height();
+        // The paint is handled here, timed, instead of after this filter.
+        const SteadyClock::time_point start = SteadyClock::now();
+        watched->event(event);
+        PaintSeconds += std::chrono::duration<double>(SteadyClock::now() - start).count();
+        return true;
     }
     std::vector<SteadyClock::time_point> Frames;
     long long Pixels = 0;
+    double PaintSeconds = 0;
 };
 
-// Voluntary context switches of every thread of this process so far: each is a sleep that
-// ended, so their rate is the rate of wake-ups.
+// Voluntary context switches of every thread of this process so far, those that have ended
+// included: each is a sleep that ended, so their rate is the rate of wake-ups.
 long long WakeUps()
 {
-    long long total = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream status(task.path() / "status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.starts_with("voluntary_ctxt_switches:")) total += std::stoll(line.substr(24));
-        }
-    }
-    return total;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw;
 }
 
 double CpuSeconds()
@@ -131,6 +142,7 @@ struct RateResult {
     double P99ErrorMs;
     double MeanPeriodMs;
     double PixelsPerFrame;
+    double PaintMicrosecondsPerFrame;
     std::size_t Frames;
 };
 
@@ -147,12 +159,15 @@ RateResult Measure(GameScreen& screen, FrameTiming& timing, const char* name, in
     long long wakeUpsEnd = 0;
     long long pixelsStart = 0;
     long long pixelsEnd = 0;
+    double paintStart = 0;
+    double paintEnd = 0;
     QElapsedTimer wall;
     // Measured inside the running loop, between frames, once the first second has passed.
     QTimer::singleShot(1000, &screen, [&] {
         cpuStart = CpuSeconds();
         wakeUpsStart = WakeUps();
         pixelsStart = timing.Pixels;
+        paintStart = timing.PaintSeconds;
         wall.start();
         timing.Frames.clear();
     });
@@ -160,6 +175,7 @@ RateResult Measure(GameScreen& screen, FrameTiming& timing, const char* name, in
         cpuEnd = CpuSeconds();
         wakeUpsEnd = WakeUps();
         pixelsEnd = timing.Pixels;
+        paintEnd = timing.PaintSeconds;
         action("mnuPause")->trigger();
     });
     // The first rate starts the stage; the next resumes it, which takes the new period.
@@ -196,6 +212,7 @@ RateResult Measure(GameScreen& screen, FrameTiming& timing, const char* name, in
             at(0.99),
             meanPeriod,
             static_cast<double>(pixelsEnd - pixelsStart) / frameCount,
+            (paintEnd - paintStart) * 1e6 / frameCount,
             frames.size()};
 }
 
@@ -217,7 +234,52 @@ RateResult MeasureIdle(const char* name)
             std::nan(""),
             std::nan(""),
             std::nan(""),
+            std::nan(""),
             0};
+}
+
+// A best run of the spin set for the ghost: Left held for the first five frames, then the arm
+// turning in place around the moved pivot, given up after frames; its score is what its replay
+// comes to.
+void KeepGhostRun(const std::string& setPath, int frames)
+{
+    Plan run;
+    run.SetFileName = "spin.sts";
+    RunRecord& record = run.Run.emplace();
+    DiskProfileFiles profiles;
+    std::string problem;
+    record.StageHash = StageHash(profiles, setPath, 1, problem).value_or("");
+    record.StartPivot = {269, 145};
+    record.End = RunEnd::Abort;
+    for (int frame = 0; frame < frames; ++frame) {
+        run.Frames.push_back(frame < 5 ? HeldLeft : 0);
+        record.Frames.push_back({frame == 0 ? "L" : "", {}, 0});
+    }
+    run.Score = ReplayHeadlessly(setPath, run).Score;
+    RunStore(RunsFolder()).Keep(setPath, run);
+}
+
+// Microseconds one paint of line in style takes, on an image like the window's drawing surface,
+// at the 36 angles of a turn: the quickest of five rounds.
+double LinePaintMicroseconds(const LineStyle& style)
+{
+    constexpr int Lines = 36000;
+    QImage image(434, 289, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    double quickest = std::numeric_limits<double>::infinity();
+    for (int round = 0; round < 5; ++round) {
+        const auto start = SteadyClock::now();
+        for (int i = 0; i < Lines; ++i) {
+            const double angle = (i % 36) * 0.1745328;
+            const ArmLine line{269, 145, static_cast<float>(269 + 40 * std::cos(angle)),
+                               static_cast<float>(145 - 40 * std::sin(angle))};
+            PaintLine(painter, line, style);
+        }
+        const auto elapsed = std::chrono::duration<double, std::micro>(SteadyClock::now() - start);
+        quickest = std::min(quickest, elapsed.count() / Lines);
+    }
+    return quickest;
 }
 
 // A bare Qt main window with three menus, shown: what any Qt program of this kind costs to
@@ -259,12 +321,15 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc > 1 && std::string(argv[1]) == "--bare") return RunBareWindow(argc, argv);
+    PreferSocketToSharedMemoryOnX11(); // as the game does
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
     const auto dir =
         std::filesystem::temp_directory_path() / ("rotavex-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
+    // The runs the window records and the ghost's run stay in the benchmark's own folder.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(QString::fromStdString((dir / "data").string())));
 
     SystemClock clock;
     AudioOutput audio;
@@ -273,17 +338,23 @@ int main(int argc, char* argv[])
     DiskProfileFiles profiles;
     GameScreen screen({clock, sequencer, effects, profiles});
     FrameTiming timing;
-    screen.GameState().Observer = &timing;
+    Attach(screen.GameState(), timing);
     screen.centralWidget()->installEventFilter(&timing);
     screen.RunStartUp(ROTAVEX_PROGRAM_DIR);
     screen.show();
     while (!screen.windowHandle()->isExposed())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const double startUpSeconds = SecondsSinceProcessStart();
+    // The music opened at start-up is rendered ahead in the background: once, before the idle
+    // measurements.
+    sequencer.WaitForRenderings(std::chrono::minutes(1));
+    const double renderedSeconds = SecondsSinceProcessStart();
     const double bareStartUpMs = BareWindowStartUpMs();
 
     const RateResult noSet = MeasureIdle("idle, no set");
-    screen.LoadStageSetFromCommandLine(WriteSpinSet(dir));
+    const std::string spinSet = WriteSpinSet(dir);
+    KeepGhostRun(spinSet, 6000);
+    screen.LoadStageSetFromCommandLine(spinSet);
     const RateResult ready = MeasureIdle("idle, ready");
     const RateResult withMusic10 = Measure(screen, timing, "10 fps", 10);
     const RateResult withMusic30 = Measure(screen, timing, "30 fps", 30);
@@ -293,7 +364,16 @@ int main(int argc, char* argv[])
     screen.findChild<QAction*>(QStringLiteral("mnuBGM"))->trigger();
     screen.findChild<QAction*>(QStringLiteral("mnuKeyboard"))->trigger();
     const RateResult silent10 = Measure(screen, timing, "10fps keys, no BGM", 10);
-    const RateResult results[] = {withMusic10, withMusic30, silent10, noSet, ready, paused};
+    // The field's repaints with and without the ghost, over as many frames as 30 fps gives. The
+    // ghost joins the game in step: its run is replayed once, headless.
+    const RateResult silent30 = Measure(screen, timing, "30fps keys, no BGM", 30);
+    const auto ghostStart = SteadyClock::now();
+    screen.ShowGhost(true);
+    const double ghostFollowMs =
+        std::chrono::duration<double, std::milli>(SteadyClock::now() - ghostStart).count();
+    const RateResult ghost30 = Measure(screen, timing, "the same, ghost", 30);
+    const RateResult results[] = {withMusic10, withMusic30, silent10, silent30,
+                                  ghost30,     noSet,       ready,    paused};
 
     std::printf("Rotavex window benchmark (platform %s, %d s of play per rate)\n",
                 qPrintable(QGuiApplication::platformName()), PlaySeconds);
@@ -322,11 +402,20 @@ int main(int argc, char* argv[])
         "pixels repainted per frame", [](const RateResult& r) { return r.PixelsPerFrame; },
         " %18.0f");
     row(
+        "field paint per frame (us)",
+        [](const RateResult& r) { return r.PaintMicrosecondsPerFrame; }, " %18.2f");
+    row(
         "frames measured", [](const RateResult& r) { return r.Frames; }, " %18zu");
     std::printf("\n");
+    std::printf("%-34s %10.2f\n", "one arm line painted (us)",
+                LinePaintMicroseconds(ArmLineStyles[0]));
+    std::printf("%-34s %10.2f\n", "one ghost arm painted (us)",
+                LinePaintMicroseconds(GhostLineStyle));
+    std::printf("%-34s %10.2f\n", "ghost's run replayed (ms)", ghostFollowMs);
     std::printf("%-34s %10.0f\n", "process start to shown window (ms)", startUpSeconds * 1000);
     std::printf("%-34s %10.0f\n", "the same for a bare Qt window (ms)", bareStartUpMs);
     std::printf("%-34s %10.2f\n", "ratio", startUpSeconds * 1000 / bareStartUpMs);
+    std::printf("%-34s %10.0f\n", "start to its music rendered (ms)", renderedSeconds * 1000);
     std::printf("%-34s %10ld\n", "peak memory (KiB)", PeakMemoryKiB());
 
     screen.close();

@@ -1,19 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Rotavex: starts the application and shows the game window.
 #include "game/Plan.h"
-#include "game/PlanPlayer.h"
 #include "platform/AudioOutput.h"
 #include "platform/Clock.h"
 #include "platform/PrivateProfile.h"
 #include "platform/SdlController.h"
 #include "platform/SequencerDevice.h"
 #include "platform/WavEffectPlayer.h"
+#include "runs/RunReplay.h"
+#include "support/PathLookup.h"
 #include "support/UpdateCheckerRegistration.h"
 #include "ui/CommandLine.h"
 #include "ui/ControllerInput.h"
 #include "ui/GameScreen.h"
 #include "ui/Preferences.h"
-#include "ui/Replay.h"
+#include "ui/WindowSystem.h"
 
 #include <QApplication>
 #include <QFile>
@@ -63,22 +64,12 @@ int main(int argc, char* argv[])
     }
 
     PreferX11OnWayland();
+    rotavex::PreferSocketToSharedMemoryOnX11();
     QApplication app(argc, argv); // takes Qt's own options out of argv
     DescribeApplication();
     const rotavex::CommandLine line = rotavex::ParseCommandLine(QCoreApplication::arguments());
     if (line.Action != rotavex::CommandAction::Run) return Answer(line);
 
-    std::optional<rotavex::PlanPlayer> player;
-    if (!line.Plan.isEmpty()) {
-        std::string problem;
-        std::optional<rotavex::Plan> plan =
-            rotavex::ReadPlanFile(QFile::encodeName(line.Plan).toStdString(), problem);
-        if (!plan) {
-            std::fprintf(stderr, "rotavex: %s\n", problem.c_str());
-            return 2;
-        }
-        player.emplace(std::move(*plan));
-    }
     // The start-up makes the program directory the current one: settle a relative path first.
     std::string stageSet;
     if (!line.StageSet.isEmpty()) {
@@ -86,6 +77,22 @@ int main(int argc, char* argv[])
         std::error_code ignored;
         stageSet = std::filesystem::absolute(path, ignored).string();
         if (stageSet.empty()) stageSet = path;
+    }
+    // A run or a plan is played only when it still plays on its stage as it was played.
+    std::optional<rotavex::Plan> replay;
+    if (!line.Plan.isEmpty()) {
+        std::string problem;
+        const std::string planPath = QFile::encodeName(line.Plan).toStdString();
+        replay = rotavex::ReadPlanFile(planPath, problem);
+        if (!replay) {
+            std::fprintf(stderr, "rotavex: %s\n", problem.c_str());
+            return 2;
+        }
+        if (const auto mismatch = rotavex::RunMismatch(stageSet, *replay)) {
+            std::fprintf(stderr, "rotavex: \"%s\" cannot be played on \"%s\": %s\n",
+                         planPath.c_str(), stageSet.c_str(), mismatch->c_str());
+            return 2;
+        }
     }
 
     rotavex::SystemClock clock;
@@ -105,11 +112,15 @@ int main(int argc, char* argv[])
     // The start-up sequence: the registration first, then centring and the game's own start-up.
     const QString executable = QCoreApplication::applicationFilePath();
     rotavex::RegisterWithUpdateChecker(QFile::encodeName(executable).toStdString());
-    const QString programDir = QFileInfo(executable).canonicalPath();
+    // The data beside the executable in a build tree, in its installed folder otherwise.
+    const std::string programDir = rotavex::FindProgramDirectory(
+        QFile::encodeName(QFileInfo(executable).canonicalPath()).toStdString(),
+        ROTAVEX_INSTALLED_DATA_DIR);
     // The window's own choices first, so that it is centred at its size.
     const rotavex::Preferences preferences = rotavex::LoadPreferences();
     screen.SetZoom(preferences.Zoom);
-    screen.RunStartUp(QFile::encodeName(programDir).toStdString());
+    screen.ShowGhost(preferences.Ghost);
+    screen.RunStartUp(programDir);
     if (preferences.FullScreen)
         screen.SetFullScreen(true);
     else
@@ -125,7 +136,8 @@ int main(int argc, char* argv[])
         // Once the window is up, as if the set had been chosen in the open dialog.
         QTimer::singleShot(0, &screen, [&] {
             screen.LoadStageSetFromCommandLine(stageSet);
-            if (player) rotavex::StartReplay(screen, *player);
+            if (line.Stage > 1) screen.GoToStageFromCommandLine(line.Stage);
+            if (replay) screen.Watch(std::move(*replay));
         });
     }
     return app.exec();

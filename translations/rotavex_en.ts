@@ -43,6 +43,10 @@
         <translation>Not loaded</translation>
     </message>
     <message>
+        <source>リプレイ</source>
+        <translation>Replay</translation>
+    </message>
+    <message>
         <source>ファイル(&amp;F)</source>
         <translation>&amp;File</translation>
     </message>
@@ -57,6 +61,14 @@
     <message>
         <source>中断(&amp;O)</source>
         <translation>Ab&amp;ort</translation>
+    </message>
+    <message>
+        <source>ベストランを見る(&amp;W)</source>
+        <translation>&amp;Watch best run</translation>
+    </message>
+    <message>
+        <source>直前のゲームを見る(&amp;R)</source>
+        <translation>Watch last game(&amp;R)</translation>
     </message>
     <message>
         <source>ステージデータのロード(&amp;L)</source>
@@ -149,6 +161,10 @@
     <message>
         <source>バージョン情報(&amp;V)</source>
         <translation>&amp;Version</translation>
+    </message>
+    <message>
+        <source>ゴースト(&amp;G)</source>
+        <translation>&amp;Ghost</translation>
     </message>
     <message>
         <source>言語(&amp;L)</source>

@@ -4,10 +4,8 @@
 #include "game/Game.h"
 #include "game/PlayerInput.h"
 #include "game/Situations.h"
-#include "platform/Files.h"
 #include "stages/StageLoading.h"
 #include "stages/StageSetFile.h"
-#include "support/Convert.h"
 #include "support/TextDecoding.h"
 #include "support/TextHelpers.h"
 
@@ -25,35 +23,12 @@ std::string Translate(const char* source)
     return QCoreApplication::translate("Commands", source).toStdString();
 }
 
-// Why the stage set at path cannot be used, or nothing when its header is sound. Also gives
-// the stage count read from it.
-std::optional<std::string> StageSetProblem(Game& game, const std::string& path,
-                                           std::int32_t& stageCount)
-{
-    std::string bytes;
-    std::string reason;
-    switch (ReadWholeFile(path, bytes, &reason)) {
-    case FileRead::Missing: return "there is no such file";
-    case FileRead::Failed: return "it cannot be read (" + reason + ")";
-    case FileRead::Read: break;
-    }
-    const std::string stages = GetINI(game.Ports.Profiles, path, "StageSet", "Stages");
-    if (stages.empty()) return "its [StageSet] section has no \"Stages\" value";
-    std::string problem;
-    const std::optional<std::int32_t> count = ReadWholeNumber("Stages", stages, problem);
-    if (!count) return problem;
-    if (*count < 1) return "its \"Stages\" value " + LongToText(*count) + " is less than 1";
-    stageCount = *count;
-    return std::nullopt;
-}
-
-} // namespace
-
-void Start(Game& game)
+// Start's steps, for the player's game or a replayed one.
+void BeginGame(Game& game, bool replaying)
 {
     PlayState& play = game.Play;
     MenuState& menus = game.Ui.Menus;
-    game.Replaying = false;
+    game.Replaying = replaying;
     game.Ui.LinesVisible = true;
     play.StopLoop = false;
     game.Ui.tmrMainArmed = true;
@@ -67,9 +42,28 @@ void Start(Game& game)
     menus.mnuPause.Enabled = true;
     menus.mnuGameOver.Enabled = true;
     EnableOptionMenus(menus, false);
-    if (menus.mnuMouse.Checked) CaptureCursor(game);
+    // A replay leaves the cursor to the player, also one that a game it replaces held.
+    if (menus.mnuMouse.Checked) {
+        if (replaying)
+            ReleaseCursor(game);
+        else
+            CaptureCursor(game);
+    }
     if (menus.mnuBGM.Checked) game.Sound.PlayMusicFromStart();
     if (menus.mnuSound.Checked) game.Sound.PlayEffect("Start.WAV");
+    TellObservers(game, [&](FrameObserver& observer) { observer.GameStarted(game); });
+}
+
+} // namespace
+
+void Start(Game& game)
+{
+    BeginGame(game, false);
+}
+
+void StartReplayedGame(Game& game)
+{
+    BeginGame(game, true);
 }
 
 void PauseOrResume(Game& game)
@@ -119,9 +113,8 @@ void LoadStageData(Game& game)
 bool LoadStageSet(Game& game, const std::string& path)
 {
     std::int32_t stageCount = 0;
-    if (const auto problem = StageSetProblem(game, path, stageCount)) {
-        game.Ports.Messages.Show("The stage set \"" + DecodeToUtf8(path) +
-                                 "\" cannot be loaded: " + *problem + ".");
+    if (const auto problem = StageSetProblem(game.Ports.Profiles, path, stageCount)) {
+        game.Ports.Messages.Show(StageSetRefusal(path, *problem));
         return false;
     }
 

@@ -8,7 +8,11 @@ namespace rotavex {
 
 struct Game;
 
+// The player's Start.
 void Start(Game& game);
+// Start for a game whose input a replay plays (Game::Replaying): the same steps, but the cursor
+// is left to the player, and no high score is stored.
+void StartReplayedGame(Game& game);
 // Pause when not paused, resume when paused.
 void PauseOrResume(Game& game);
 void Abort(Game& game);

@@ -27,7 +27,7 @@ HeldKeys KeysOf(const ControllerState& state)
 
 void ApplyController(Game& game, const ControllerState& from, const ControllerState& to)
 {
-    if (game.Closing || (game.Observer && game.Observer->DrivesInput())) return;
+    if (game.Closing || InputDrivenByObserver(game)) return;
     MenuState& menus = game.Ui.Menus;
 
     const HeldKeys before = KeysOf(from);

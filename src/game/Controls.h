@@ -52,6 +52,7 @@ struct MenuState {
 // A straight line shape; end points in client pixels.
 struct ArmLine {
     float X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+    friend bool operator==(const ArmLine&, const ArmLine&) = default;
 };
 
 struct Controls {

@@ -173,9 +173,11 @@ void OnTmrMain(Game& game)
     do {
         const std::uint32_t deadline = clock.Now() + static_cast<std::uint32_t>(run.Period);
         const FrameResult result = RunFrame(game, run);
-        if (game.Observer) game.Observer->AfterFrame(game, result);
+        TellObservers(game, [&](FrameObserver& observer) { observer.AfterFrame(game, result); });
         if (result == FrameResult::Goal) StageClear(game);
         if (result == FrameResult::Lost) GameOver(game);
+        if (result == FrameResult::Goal || result == FrameResult::Lost)
+            TellObservers(game, [&](FrameObserver& observer) { observer.GameEnded(game); });
         if (game.Closing) break;
         events.ProcessPending();
         while (game.Play.TargetFps != 0 && !game.Closing && TickBefore(clock.Now(), deadline)) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/Game.h"
 
+#include <algorithm>
+
 namespace rotavex {
 
 Game::Game(const GamePorts& ports)
@@ -13,6 +15,24 @@ Game::Game(const GamePorts& ports)
     SidePanel.fill(qRgb(192, 192, 192));
     // The palette strip's background is the system window colour, which cells 3 to 7 show.
     Palette.fill(qRgb(255, 255, 255));
+}
+
+void Attach(Game& game, FrameObserver& observer)
+{
+    std::vector<FrameObserver*>& observers = game.Observers;
+    if (std::find(observers.begin(), observers.end(), &observer) == observers.end())
+        observers.push_back(&observer);
+}
+
+void Detach(Game& game, FrameObserver& observer)
+{
+    std::erase(game.Observers, &observer);
+}
+
+bool InputDrivenByObserver(const Game& game)
+{
+    return std::any_of(game.Observers.begin(), game.Observers.end(),
+                       [](const FrameObserver* observer) { return observer->DrivesInput(); });
 }
 
 } // namespace rotavex

@@ -14,6 +14,7 @@
 #include <QRect>
 
 #include <string>
+#include <vector>
 
 namespace rotavex {
 
@@ -65,10 +66,14 @@ struct Game {
 
     GamePorts Ports;
     SoundOperations Sound;
-    // Told about every frame of the loop when set: a replay, or a test's script.
-    FrameObserver* Observer = nullptr;
-    // The game in progress plays a plan, not the player: it never stores a high score.
+    // Told about the games and the frames, in the order attached (Attach, Detach below).
+    std::vector<FrameObserver*> Observers;
+    // The game in progress plays a plan or a recorded run, not the player: it never stores a high
+    // score and leaves the cursor to the player.
     bool Replaying = false;
+    // In a replay of a mouse-mode game: the pivot's motion in the next live frame, which the
+    // replay sets in place of the cursor's.
+    ScreenPoint ReplayedMotion;
 
     bool InFrameLoop = false; // a run of the frame loop is in progress
     bool Closing = false;     // the window is closing: the loop ends and nothing more is shown
@@ -78,5 +83,21 @@ struct Game {
     // The background picture last decoded, kept while its file stays the same version.
     BackgroundPicture Background;
 };
+
+// Adds observer to the game's observers, once; Detach takes it out again. Neither is called from
+// inside an observer's own call.
+void Attach(Game& game, FrameObserver& observer);
+void Detach(Game& game, FrameObserver& observer);
+// True while an observer plays the game's input itself (a replay).
+bool InputDrivenByObserver(const Game& game);
+
+// Calls tell(observer) for every observer, in the order attached; one attached meanwhile is told
+// too.
+template <class Tell>
+void TellObservers(Game& game, Tell&& tell)
+{
+    for (std::size_t i = 0; i < game.Observers.size(); ++i)
+        tell(*game.Observers[i]);
+}
 
 } // namespace rotavex

@@ -51,6 +51,22 @@ std::optional<HeldKeys> HeldKeysFromText(std::string_view text)
     return keys;
 }
 
+char KeyLetter(int keyCode)
+{
+    for (const KeyNames& key : Keys) {
+        if (key.Code == keyCode) return key.Letter;
+    }
+    return 0;
+}
+
+int KeyCodeOfLetter(char letter)
+{
+    for (const KeyNames& key : Keys) {
+        if (key.Letter == letter) return key.Code;
+    }
+    return 0;
+}
+
 void ChangeHeldKeys(Game& game, HeldKeys from, HeldKeys to)
 {
     for (const KeyNames& key : Keys) {

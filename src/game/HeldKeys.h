@@ -27,6 +27,11 @@ std::string HeldKeysText(HeldKeys keys);
 // The reverse of HeldKeysText; letters in any order, each at most once. Nothing for bad text.
 std::optional<HeldKeys> HeldKeysFromText(std::string_view text);
 
+// The letter of a key the game acts on (U D L R Z X) for its virtual-key code, and the reverse;
+// 0 for any other code or letter.
+char KeyLetter(int keyCode);
+int KeyCodeOfLetter(char letter);
+
 // The window's key handlers for the change from the keys held in one frame to those held in
 // the next: releases first, then presses, each in the order U D L R Z X. Replays in the window,
 // headless replays and the solver's search all use this same order, so a plan plays the same

@@ -56,8 +56,9 @@ void OnKeyDown(Game& game, int keyCode)
         ChangeArmLength(play, +LengthStep);
         play.GrowHeld = true;
         break;
-    default: break;
+    default: return;
     }
+    TellObservers(game, [&](FrameObserver& observer) { observer.KeyPressTaken(game, keyCode); });
 }
 
 void OnKeyUp(Game& game, int keyCode)
@@ -88,7 +89,10 @@ void OnMouseDown(Game& game, int button)
     } else if (button == ButtonRight) {
         ChangeArmLength(game.Play, -LengthStep);
         game.Play.MouseButtonState = 2;
+    } else {
+        return;
     }
+    TellObservers(game, [&](FrameObserver& observer) { observer.ButtonPressTaken(game, button); });
 }
 
 void OnMouseUp(Game& game)
@@ -112,20 +116,34 @@ void ApplyHeldKeys(Game& game)
 void ApplyMouseInput(Game& game)
 {
     PlayState& play = game.Play;
-    CursorPort& cursor = game.Ports.Cursor;
     if (play.MouseButtonState == 1) ChangeArmLength(play, +LengthStep);
     if (play.MouseButtonState == 2) ChangeArmLength(play, -LengthStep);
 
+    if (game.Replaying) {
+        // The recorded game's motion; the player's cursor is left alone.
+        play.PivotX += game.ReplayedMotion.x;
+        play.PivotY += game.ReplayedMotion.y;
+        return;
+    }
     // The pivot follows the cursor's motion since the last frame, then the cursor goes home.
+    CursorPort& cursor = game.Ports.Cursor;
     play.CursorNow = cursor.GetPos();
-    play.PivotX += Follow(play.CursorHome.x, play.CursorNow.x);
-    play.PivotY += Follow(play.CursorHome.y, play.CursorNow.y);
+    const ScreenPoint motion = CursorMotion(play);
+    play.PivotX += motion.x;
+    play.PivotY += motion.y;
     cursor.SetPos(play.CursorHome);
+}
+
+ScreenPoint CursorMotion(const PlayState& play)
+{
+    return {Follow(play.CursorHome.x, play.CursorNow.x),
+            Follow(play.CursorHome.y, play.CursorNow.y)};
 }
 
 void CaptureCursor(Game& game)
 {
-    if (!game.Ui.Menus.mnuMouse.Checked) return;
+    // A replay steers by itself: the player's cursor stays free.
+    if (!game.Ui.Menus.mnuMouse.Checked || game.Replaying) return;
     CursorPort& cursor = game.Ports.Cursor;
     // The window's centre, worked out in twips as the window reports its outer rectangle.
     const WindowGeometry window = cursor.Geometry();

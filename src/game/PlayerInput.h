@@ -2,6 +2,8 @@
 // The window's key and mouse handlers and what held input does in each live frame.
 #pragma once
 
+#include "game/PlayState.h"
+
 #include <cstdint>
 
 namespace rotavex {
@@ -27,10 +29,15 @@ void OnMouseUp(Game& game);
 
 // Keyboard mode's share of a live frame.
 void ApplyHeldKeys(Game& game);
-// Mouse mode's share of a live frame: held button, then the cursor's motion since last frame.
+// Mouse mode's share of a live frame: held button, then the cursor's motion since last frame
+// (in a replay, Game::ReplayedMotion instead).
 void ApplyMouseInput(Game& game);
+// The pivot's motion that the cursor's position gives: CursorNow from CursorHome, at most
+// MouseFollow client pixels on each axis. After a mouse-mode frame, the motion it applied.
+ScreenPoint CursorMotion(const PlayState& play);
 
-// In mouse mode: hold the cursor, hidden, at the window's centre. Nothing in keyboard mode.
+// In mouse mode: hold the cursor, hidden, at the window's centre. Nothing in keyboard mode, nor
+// while a replay plays.
 void CaptureCursor(Game& game);
 // In mouse mode: show the cursor again. Nothing in keyboard mode.
 void ReleaseCursor(Game& game);

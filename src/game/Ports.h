@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window-side facilities the game reaches through small interfaces, so that tests can
-// stand in for them, and the observer that the frame loop tells about every frame.
+// stand in for them, and the observers the game tells about its games and frames.
 #pragma once
 
 #include "game/PlayState.h"
@@ -70,13 +70,23 @@ enum class FrameResult {
     Lost,    // the last step of the death animation: the game is over
 };
 
-// Told about every frame of the loop: after the frame, before the loop acts on its result (a
-// stage clear, a game over) and before the window's events are processed. A replay presses the
-// keys of the next frame here; tests script their events by the frame.
+// Told about the games and the frames of the loop: a replay presses the keys of the next frame
+// here, the recorder writes down what the game took in, the ghost keeps in step, and tests script
+// their events by the frame.
 class FrameObserver {
 public:
     virtual ~FrameObserver() = default;
+    // A game has begun, the player's (Start) or a replay's, before its first frame.
+    virtual void GameStarted(Game& /*game*/) {}
+    // The key handlers acted on a press of keyCode (it moved the pivot or changed the length),
+    // or the mouse handler on a press of button; ignored presses are not told.
+    virtual void KeyPressTaken(Game& /*game*/, int /*keyCode*/) {}
+    virtual void ButtonPressTaken(Game& /*game*/, int /*button*/) {}
+    // After each frame of the loop, before the loop acts on its result (a stage clear, a game
+    // over) and before the window's events are processed.
     virtual void AfterFrame(Game& game, FrameResult result) = 0;
+    // The game has ended: after the stage clear or the game over has run and its boxes closed.
+    virtual void GameEnded(Game& /*game*/) {}
     // True while the observer plays the game's keys itself: the window's own keys and mouse
     // buttons do not reach the game meanwhile.
     virtual bool DrivesInput() const { return false; }

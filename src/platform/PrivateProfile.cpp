@@ -225,26 +225,18 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
     return CutToBuffer(value, bufferSize);
 }
 
-bool WritePrivateProfileString(std::string_view section, std::string_view key,
-                               std::string_view value, const std::string& fileName,
-                               std::string* failureReason)
+std::optional<std::string> WithProfileValue(std::string_view bytes, std::string_view section,
+                                            std::string_view key, std::string_view value,
+                                            std::string* failureReason)
 {
     section = TrimBlanks(section);
     key = TrimBlanks(key);
     std::string bad = BadName("the section", section, false);
     if (bad.empty()) bad = BadName("the key", key, true);
     if (bad.empty() && HasLineBreak(value)) bad = "the value holds a line break";
-    if (!bad.empty()) return Refuse(failureReason, bad);
-
-    // The lock spans the read as well as the write, so that a writer of another key cannot
-    // replace the file in between, which this write would undo.
-    const FileLock lock(fileName);
-
-    // A missing file is created; one that cannot be read is never replaced.
-    std::string bytes;
-    std::string failure;
-    if (ReadWholeFile(fileName, bytes, &failure) == FileRead::Failed) {
-        return Refuse(failureReason, "cannot read the file: " + failure);
+    if (!bad.empty()) {
+        Refuse(failureReason, bad);
+        return std::nullopt;
     }
 
     const std::string encoded = EncodeValue(value);
@@ -253,14 +245,15 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
     std::string updated;
     if (place.keyFound) {
         // Only the value's bytes change: the key's spelling and the blanks stay.
-        updated = bytes.substr(0, place.keyLine.valueBegin) + encoded +
-                  bytes.substr(place.keyLine.valueEnd);
+        updated = std::string(bytes.substr(0, place.keyLine.valueBegin)) + encoded +
+                  std::string(bytes.substr(place.keyLine.valueEnd));
     } else if (place.sectionFound) {
         const std::string keyLine = std::string(key) + '=' + encoded;
         const std::string inserted = place.insertAtEnd
                                          ? std::string(EndOfLastLine(bytes, lineEnd)) + keyLine
                                          : keyLine + std::string(lineEnd);
-        updated = bytes.substr(0, place.insertAt) + inserted + bytes.substr(place.insertAt);
+        updated = std::string(bytes.substr(0, place.insertAt)) + inserted +
+                  std::string(bytes.substr(place.insertAt));
     } else {
         updated = bytes;
         updated += EndOfLastLine(bytes, lineEnd);
@@ -273,7 +266,52 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
         updated += encoded;
         updated += lineEnd;
     }
-    return WriteFileAtomically(fileName, updated, failureReason);
+    return updated;
+}
+
+bool WritePrivateProfileString(std::string_view section, std::string_view key,
+                               std::string_view value, const std::string& fileName,
+                               std::string* failureReason)
+{
+    // Names and value are checked before the file is touched.
+    if (!WithProfileValue({}, section, key, value, failureReason)) return false;
+
+    // The lock spans the read as well as the write, so that a writer of another key cannot
+    // replace the file in between, which this write would undo.
+    const FileLock lock(fileName);
+
+    // A missing file is created; one that cannot be read is never replaced.
+    std::string bytes;
+    std::string failure;
+    if (ReadWholeFile(fileName, bytes, &failure) == FileRead::Failed) {
+        return Refuse(failureReason, "cannot read the file: " + failure);
+    }
+    const std::optional<std::string> updated =
+        WithProfileValue(bytes, section, key, value, failureReason);
+    return updated && WriteFileAtomically(fileName, *updated, failureReason);
+}
+
+std::vector<ProfileSection> ProfileSections(std::string_view bytes)
+{
+    std::vector<ProfileSection> sections;
+    LineScanner scanner(bytes);
+    ProfileLine line;
+    std::size_t lineBegin = bytes.starts_with(Utf8Bom) ? Utf8Bom.size() : 0;
+    while (scanner.Next(line)) {
+        if (line.kind == ProfileLine::Kind::Section) {
+            if (!sections.empty()) sections.back().End = lineBegin;
+            const auto nameBegin = static_cast<std::size_t>(line.name.data() - bytes.data());
+            sections.push_back({std::string(line.name), lineBegin, bytes.size(), nameBegin,
+                                nameBegin + line.name.size()});
+        }
+        lineBegin = line.next;
+    }
+    return sections;
+}
+
+bool SameProfileName(std::string_view a, std::string_view b)
+{
+    return SameName(TrimBlanks(a), TrimBlanks(b));
 }
 
 bool PrivateProfileHasSection(std::string_view section, const std::string& fileName)

@@ -5,8 +5,10 @@
 #include "game/Devices.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rotavex {
 
@@ -36,6 +38,26 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
 bool WritePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, const std::string& fileName,
                                std::string* failureReason = nullptr);
+
+// The bytes of a file with key in section set to value, exactly as WritePrivateProfileString
+// would write them; nothing, with the reason in failureReason when given, for the names and
+// values it refuses.
+std::optional<std::string> WithProfileValue(std::string_view bytes, std::string_view section,
+                                            std::string_view key, std::string_view value,
+                                            std::string* failureReason = nullptr);
+
+// One section of a file's bytes: from the start of its "[Name]" line to the start of the next
+// section's line (or the end of the file), with where the name stands inside the brackets.
+struct ProfileSection {
+    std::string Name;
+    std::size_t Begin = 0, End = 0;
+    std::size_t NameBegin = 0, NameEnd = 0;
+};
+// The sections in the order they stand; text before the first one belongs to none.
+std::vector<ProfileSection> ProfileSections(std::string_view bytes);
+
+// Whether two section or key names are the same name to the reader.
+bool SameProfileName(std::string_view a, std::string_view b);
 
 // True when the file has a section of that name.
 bool PrivateProfileHasSection(std::string_view section, const std::string& fileName);

@@ -5,69 +5,26 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <optional>
 
 namespace rotavex {
 
 namespace {
 
-// General MIDI SoundFonts of the standard Debian packages: the small one the game depends on,
-// else the large one. FluidR3 (141 MB of samples) would take the game past 200 MB when loaded
-// whole, so only the samples of the instruments in use are read from it ("dynamic sample
-// loading"); TimGM6mb is read whole, so that no instrument change ever reads the disk.
-struct SoundFontFile {
-    const char* path;
-    bool loadSamplesInUse;
-};
-constexpr std::array<SoundFontFile, 2> SoundFontFiles = {{
-    {"/usr/share/sounds/sf2/TimGM6mb.sf2", false},
-    {"/usr/share/sounds/sf2/FluidR3_GM.sf2", true},
-}};
-// Synthesiser output level: leaves headroom for a full arrangement plus the effects on top.
-constexpr double MusicGain = 0.5;
 constexpr int MidiChannels = 16;
-// Controller numbers 120 and above are channel mode messages (all sounds off, reset...).
-constexpr std::uint8_t FirstModeController = 120;
-constexpr int ResetAllControllers = 121;
-constexpr int VolumeController = 7;
-constexpr int PanController = 10;
-constexpr int DefaultVolume = 100;
-constexpr int CentrePan = 64;
-
-void SendEvent(fluid_synth_t* synth, const MidiEvent& e)
-{
-    const int channel = e.status & 0x0F;
-    switch (e.status & 0xF0) {
-    case 0x80: fluid_synth_noteoff(synth, channel, e.data1); break;
-    case 0x90:
-        if (e.data2 == 0)
-            fluid_synth_noteoff(synth, channel, e.data1);
-        else
-            fluid_synth_noteon(synth, channel, e.data1, e.data2);
-        break;
-    case 0xA0: fluid_synth_key_pressure(synth, channel, e.data1, e.data2); break;
-    case 0xB0: fluid_synth_cc(synth, channel, e.data1, e.data2); break;
-    case 0xC0: fluid_synth_program_change(synth, channel, e.data1); break;
-    case 0xD0: fluid_synth_channel_pressure(synth, channel, e.data1); break;
-    case 0xE0: fluid_synth_pitch_bend(synth, channel, e.data1 | (e.data2 << 7)); break;
-    default: break;
-    }
-}
-
-// The messages that set a channel's state rather than sound a note.
-bool SetsChannelState(const MidiEvent& e)
-{
-    switch (e.status & 0xF0) {
-    case 0xB0: return e.data1 < FirstModeController;
-    case 0xC0:
-    case 0xD0:
-    case 0xE0: return true;
-    default: return false;
-    }
-}
+constexpr int MidiKeys = 128;
+// A live pass hands over to the rendering this long after the last of the notes that sounded at
+// its start has been released: their release and reverberation have died away by then.
+constexpr double SettleSeconds = 0.5;
+// The hand-over's crossfade: 20 ms.
+constexpr std::int64_t CrossfadesPerSecond = 50;
+constexpr std::int64_t Never = std::numeric_limits<std::int64_t>::max();
 
 void WriteReply(const std::string& text, char* reply, std::uint32_t replyLength)
 {
@@ -91,54 +48,52 @@ MusicError ReadFile(const std::string& name, std::string& bytes)
     return in.bad() ? MusicError::FileNotFound : MusicError::None;
 }
 
-} // namespace
+bool IsNoteOn(const MidiEvent& e)
+{
+    return (e.status & 0xF0) == 0x90 && e.data2 > 0;
+}
 
-// A FluidSynth synthesiser with a General MIDI SoundFont loaded.
-class SequencerDevice::Synth {
-public:
-    // Null when no SoundFont could be loaded.
-    static std::unique_ptr<Synth> Load(int rate)
-    {
-        std::error_code error;
-        for (const SoundFontFile& file : SoundFontFiles) {
-            if (!std::filesystem::exists(file.path, error)) continue;
-            auto synth = std::unique_ptr<Synth>(new Synth(rate, file.loadSamplesInUse));
-            if (synth->m_synth &&
-                fluid_synth_sfload(synth->m_synth, file.path, 1) != FLUID_FAILED) {
-                synth->m_path = file.path;
-                return synth;
+bool IsNoteOff(const MidiEvent& e)
+{
+    return (e.status & 0xF0) == 0x80 || ((e.status & 0xF0) == 0x90 && e.data2 == 0);
+}
+
+// Hands count frames of the rendering from frame first on to each, unpacked a block at a time:
+// each(frames, frame of the count the block begins at, frames in the block).
+template <class Each>
+void ForEachRendered(const RenderedSong& song, std::int64_t first, std::int64_t count, Each each)
+{
+    // Each block is read into it before it is used.
+    std::array<std::int16_t, PackedAudio::BlockFrames * AudioOutput::Channels> frames;
+    for (std::int64_t done = 0; done < count;) {
+        const std::int64_t step = std::min(count - done, PackedAudio::BlockFrames);
+        song.Read(first + done, step, frames.data());
+        each(frames.data(), done, step);
+        done += step;
+    }
+}
+
+// Adds count frames of the rendering from frame from into out at frame offset.
+void AddFrames(void* out, const AudioFormat& format, std::int64_t offset, const RenderedSong& song,
+               std::int64_t from, std::int64_t count)
+{
+    ForEachRendered(
+        song, from, count, [&](const std::int16_t* in, std::int64_t at, std::int64_t n) {
+            const auto samples = static_cast<std::size_t>(n) * AudioOutput::Channels;
+            const auto first = static_cast<std::size_t>(offset + at) * AudioOutput::Channels;
+            if (format.floatSamples) {
+                float* to = static_cast<float*>(out) + first;
+                for (std::size_t i = 0; i < samples; ++i)
+                    to[i] += static_cast<float>(in[i]) / 32768.0f;
+            } else {
+                std::int16_t* to = static_cast<std::int16_t*>(out) + first;
+                for (std::size_t i = 0; i < samples; ++i)
+                    to[i] = static_cast<std::int16_t>(std::clamp(to[i] + in[i], -32768, 32767));
             }
-        }
-        return nullptr;
-    }
-    ~Synth()
-    {
-        if (m_synth) delete_fluid_synth(m_synth);
-        if (m_settings) delete_fluid_settings(m_settings);
-    }
-    Synth(const Synth&) = delete;
-    Synth& operator=(const Synth&) = delete;
+        });
+}
 
-    fluid_synth_t* Get() const { return m_synth; }
-    const std::string& Path() const { return m_path; }
-
-private:
-    Synth(int rate, bool loadSamplesInUse)
-    {
-        m_settings = new_fluid_settings();
-        if (!m_settings) return;
-        fluid_settings_setnum(m_settings, "synth.sample-rate", rate);
-        fluid_settings_setnum(m_settings, "synth.gain", MusicGain);
-        fluid_settings_setint(m_settings, "synth.dynamic-sample-loading", loadSamplesInUse ? 1 : 0);
-        // Every call into the synthesiser is made with the device's mutex held.
-        fluid_settings_setint(m_settings, "synth.threadsafe-api", 0);
-        m_synth = new_fluid_synth(m_settings);
-    }
-
-    fluid_settings_t* m_settings = nullptr;
-    fluid_synth_t* m_synth = nullptr;
-    std::string m_path;
-};
+} // namespace
 
 SequencerDevice::SequencerDevice(AudioOutput& output)
     : m_output(output), m_clockStart(std::chrono::steady_clock::now())
@@ -171,18 +126,46 @@ std::string SequencerDevice::SoundFontPath()
     return m_synth ? m_synth->Path() : std::string();
 }
 
+bool SequencerDevice::WaitForRenderings(std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::vector<std::shared_ptr<const RenderedSong>> renderings;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& entry : m_sequencers) {
+            if (!entry.second.rendering) return false;
+            renderings.push_back(entry.second.rendering);
+        }
+    }
+    return std::all_of(renderings.begin(), renderings.end(), [&](const auto& rendering) {
+        return m_renderer.WaitUntilDone(*rendering, deadline);
+    });
+}
+
+std::int64_t SequencerDevice::SynthesizedFrames()
+{
+    std::lock_guard lock(m_mutex);
+    return m_synthFrames;
+}
+
 void SequencerDevice::LoadSoundFont()
 {
     // The synthesiser renders at the device's rate: known once it is open. Without a device
     // nothing is loaded.
     const std::optional<AudioFormat> format = m_output.WaitForFormat();
-    std::unique_ptr<Synth> synth = format ? Synth::Load(format->rate) : nullptr;
-    std::lock_guard lock(m_mutex);
-    m_synth = std::move(synth);
-    for (auto& entry : m_sequencers)
-        entry.second.needsChase = true;
-    m_loadFinished = true;
-    m_soundFontDone.notify_all();
+    std::unique_ptr<Synthesizer> synth = format ? Synthesizer::Load(format->rate) : nullptr;
+    std::optional<Synthesizer::Recipe> recipe;
+    if (synth) recipe = synth->HowLoaded();
+    {
+        std::lock_guard lock(m_mutex);
+        m_synth = std::move(synth);
+        for (auto& entry : m_sequencers)
+            entry.second.needsChase = true;
+        m_loadFinished = true;
+        m_soundFontDone.notify_all();
+    }
+    // The renderer's synthesiser is loaded just like it.
+    if (recipe) m_renderer.Start(std::move(*recipe));
 }
 
 std::uint32_t SequencerDevice::SendString(std::string_view text, char* reply,
@@ -191,34 +174,53 @@ std::uint32_t SequencerDevice::SendString(std::string_view text, char* reply,
     MusicCommand command;
     MusicError error = ParseMusicCommand(text, command);
     std::string answer;
+    // Freed once the mutex is let go: the last hold on a rendering frees megabytes.
+    std::optional<decltype(m_sequencers)::node_type> closed;
+    std::vector<Release> ended;
     if (error == MusicError::None && command.verb == MusicVerb::Open) {
         error = Open(command);
     } else if (error == MusicError::None) {
-        std::unique_lock lock(m_mutex);
-        AdvanceByClock();
+        std::lock_guard commands(m_commandMutex);
         const auto found = m_sequencers.find(command.alias);
-        if (found == m_sequencers.end()) {
+        if (found == m_sequencers.end() && m_followsDevice) {
             error = MusicError::AliasNotOpen;
+        } else if (command.verb == MusicVerb::Status && command.item == StatusItem::Mode &&
+                   m_followsDevice) {
+            // Asked every frame: answered without waiting for the audio thread.
+            answer = found->second.playing ? "playing" : "stopped";
         } else {
-            Sequencer& sequencer = found->second;
-            switch (command.verb) {
-            case MusicVerb::Play: error = Play(sequencer, command); break;
-            case MusicVerb::Stop:
-                if (sequencer.playing) SilenceChannels(sequencer);
-                sequencer.playing = false;
-                break;
-            case MusicVerb::Close:
-                if (sequencer.playing) SilenceChannels(sequencer);
-                m_sequencers.erase(found);
-                break;
-            case MusicVerb::Status: answer = Status(sequencer, command.item); break;
-            case MusicVerb::Open: break;
+            std::unique_lock lock(m_mutex);
+            AdvanceByClock();
+            if (found == m_sequencers.end()) {
+                error = MusicError::AliasNotOpen;
+            } else {
+                Sequencer& sequencer = found->second;
+                switch (command.verb) {
+                case MusicVerb::Play: error = Play(sequencer, command); break;
+                case MusicVerb::Stop:
+                    if (sequencer.playing) Cut(sequencer);
+                    sequencer.playing = false;
+                    break;
+                case MusicVerb::Close:
+                    if (sequencer.playing) Cut(sequencer);
+                    for (const std::int64_t at : sequencer.releaseAt) {
+                        if (at >= 0) m_releases.push_back({sequencer.rendering, at});
+                    }
+                    closed = m_sequencers.extract(found);
+                    break;
+                case MusicVerb::Status: answer = Status(sequencer, command.item); break;
+                case MusicVerb::Open: break;
+                }
             }
+            const auto rung = std::partition(m_releases.begin(), m_releases.end(),
+                                             [](auto& r) { return r.at < r.rendering->Frames(); });
+            ended.assign(std::make_move_iterator(rung), std::make_move_iterator(m_releases.end()));
+            m_releases.erase(rung, m_releases.end());
+            // The output may sleep: a tune that starts wakes it, once the mutex is free for the
+            // audio thread.
+            lock.unlock();
+            if (command.verb == MusicVerb::Play && error == MusicError::None) m_output.Wake();
         }
-        // The output may sleep: a tune that starts wakes it, once the mutex is free for the
-        // audio thread.
-        lock.unlock();
-        if (command.verb == MusicVerb::Play && error == MusicError::None) m_output.Wake();
     }
     if (error != MusicError::None) return static_cast<std::uint32_t>(error);
     WriteReply(answer, reply, replyLength);
@@ -227,23 +229,22 @@ std::uint32_t SequencerDevice::SendString(std::string_view text, char* reply,
 
 MusicError SequencerDevice::Open(const MusicCommand& command)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_sequencers.count(command.alias)) return MusicError::AliasInUse;
-    }
+    std::lock_guard commands(m_commandMutex);
+    if (m_sequencers.count(command.alias)) return MusicError::AliasInUse;
     // Read and parsed without the lock, so the audio thread never waits for the disk.
     std::string bytes;
     if (const MusicError error = ReadFile(command.file, bytes); error != MusicError::None)
         return error;
     std::optional<MidiSong> song = ParseMidiFile(bytes);
     if (!song) return MusicError::InvalidFile;
+    std::shared_ptr<const RenderedSong> rendering = m_renderer.Ask(std::move(bytes), *song);
 
     std::lock_guard lock(m_mutex);
     AdvanceByClock();
-    Sequencer sequencer;
+    Sequencer& sequencer = m_sequencers.try_emplace(command.alias).first->second;
     sequencer.song = std::move(*song);
-    const bool added = m_sequencers.emplace(command.alias, std::move(sequencer)).second;
-    return added ? MusicError::None : MusicError::AliasInUse;
+    sequencer.rendering = std::move(rendering);
+    return MusicError::None;
 }
 
 MusicError SequencerDevice::Play(Sequencer& sequencer, const MusicCommand& command)
@@ -252,22 +253,67 @@ MusicError SequencerDevice::Play(Sequencer& sequencer, const MusicCommand& comma
         if (*command.fromMs > sequencer.song.lengthUs / 1000) return MusicError::OutOfRange;
         // A jump while playing cuts the notes that sound; after a stop or at the end they are
         // already cut or released, and a loop restart lets the last release ring on.
-        if (sequencer.playing) SilenceChannels(sequencer);
-        const std::int64_t target = std::int64_t{*command.fromMs} * m_rate / 1000;
-        const auto& events = sequencer.song.events;
-        sequencer.positionFrames = target;
-        sequencer.nextEvent =
-            static_cast<std::size_t>(std::partition_point(events.begin(), events.end(),
-                                                          [this, target](const MidiEvent& e) {
-                                                              return FrameOf(e.timeUs) < target;
-                                                          }) -
-                                     events.begin());
+        if (sequencer.playing) Cut(sequencer);
+        sequencer.positionFrames = std::int64_t{*command.fromMs} * m_rate / 1000;
     } else if (sequencer.playing) {
         return MusicError::None;
     }
+    // The first event not yet sent, also after a pass from memory, which sends none.
+    const auto& events = sequencer.song.events;
+    const std::int64_t position = sequencer.positionFrames;
+    sequencer.nextEvent = static_cast<std::size_t>(
+        std::partition_point(events.begin(), events.end(),
+                             [&](const MidiEvent& e) { return FrameOf(e.timeUs) < position; }) -
+        events.begin());
     sequencer.playing = true;
-    sequencer.needsChase = true;
+    // From the start the rendering sounds just as the synthesiser would.
+    sequencer.fromRendering = sequencer.positionFrames == 0 && m_followsDevice &&
+                              sequencer.rendering && sequencer.rendering->Complete();
+    sequencer.needsChase = !sequencer.fromRendering;
+    sequencer.holdFrames = 0;
+    sequencer.linedUp = false;
+    sequencer.crossfaded = 0;
+    sequencer.handOverFrom = sequencer.fromRendering ? 0 : HandOverFrom(sequencer);
     return MusicError::None;
+}
+
+void SequencerDevice::Cut(Sequencer& sequencer)
+{
+    SilenceChannels(sequencer);
+    // The release from the rendering is cut with the synthesiser's notes.
+    sequencer.releaseAt.fill(-1);
+}
+
+std::int64_t SequencerDevice::HandOverFrom(const Sequencer& sequencer) const
+{
+    // The notes sounding at the start, which the live pass does not sound and the rendering
+    // does: the pass hands over once the last of them has been released and has died away.
+    const std::int64_t start = sequencer.positionFrames;
+    const auto& events = sequencer.song.events;
+    std::array<std::array<int, MidiKeys>, MidiChannels> sounding{};
+    int count = 0;
+    std::size_t i = 0;
+    for (; i < events.size() && FrameOf(events[i].timeUs) < start; ++i) {
+        int& on = sounding[events[i].status & 0x0F][events[i].data1 & 0x7F];
+        if (IsNoteOn(events[i])) {
+            ++on;
+            ++count;
+        } else if (IsNoteOff(events[i]) && on > 0) {
+            --on;
+            --count;
+        }
+    }
+    std::int64_t lastRelease = start;
+    for (; i < events.size() && count > 0; ++i) {
+        int& on = sounding[events[i].status & 0x0F][events[i].data1 & 0x7F];
+        if (IsNoteOff(events[i]) && on > 0) {
+            count -= on;
+            on = 0;
+            lastRelease = FrameOf(events[i].timeUs);
+        }
+    }
+    if (count > 0) return Never; // held to the end: the next pass from the start hands over
+    return lastRelease + static_cast<std::int64_t>(SettleSeconds * static_cast<double>(m_rate));
 }
 
 std::string SequencerDevice::Status(const Sequencer& sequencer, StatusItem item) const
@@ -282,7 +328,7 @@ std::string SequencerDevice::Status(const Sequencer& sequencer, StatusItem item)
 
 std::int64_t SequencerDevice::FrameOf(std::int64_t timeUs) const
 {
-    return timeUs * m_rate / 1'000'000;
+    return FrameAt(timeUs, m_rate);
 }
 
 bool SequencerDevice::RenderMusic(void* frames, int frameCount, const AudioFormat& format)
@@ -291,9 +337,24 @@ bool SequencerDevice::RenderMusic(void* frames, int frameCount, const AudioForma
     std::lock_guard lock(m_mutex);
     if (!m_followsDevice) FollowTheDevice(format);
     Advance(frames, frameCount);
-    const bool anyPlaying = std::any_of(m_sequencers.begin(), m_sequencers.end(),
-                                        [](const auto& entry) { return entry.second.playing; });
-    return anyPlaying || (m_synth && fluid_synth_get_active_voice_count(m_synth->Get()) > 0);
+    const Sequencer* handedOver = HandOver(frames, frameCount);
+    MixRenderings(frames, frameCount, handedOver);
+    return Sounding();
+}
+
+bool SequencerDevice::Sounding() const
+{
+    const auto ringing = [](const Sequencer& s) {
+        return std::any_of(s.releaseAt.begin(), s.releaseAt.end(),
+                           [&](std::int64_t at) { return at >= 0 && at < s.rendering->Frames(); });
+    };
+    const bool sequencers = std::any_of(m_sequencers.begin(), m_sequencers.end(), [&](auto& e) {
+        return e.second.playing || ringing(e.second);
+    });
+    const bool releases = std::any_of(m_releases.begin(), m_releases.end(),
+                                      [](auto& r) { return r.at < r.rendering->Frames(); });
+    return sequencers || releases ||
+           (m_synth && fluid_synth_get_active_voice_count(m_synth->Get()) > 0);
 }
 
 void SequencerDevice::FollowTheDevice(const AudioFormat& format)
@@ -304,6 +365,12 @@ void SequencerDevice::FollowTheDevice(const AudioFormat& format)
         entry.second.positionFrames = entry.second.positionFrames * format.rate / m_rate;
     m_rate = format.rate;
     m_format = format;
+    // Chased again now that the synthesiser renders, so that their passes line up with their
+    // renderings.
+    for (auto& entry : m_sequencers) {
+        entry.second.handOverFrom = HandOverFrom(entry.second);
+        entry.second.needsChase = entry.second.playing;
+    }
     m_followsDevice = true;
 }
 
@@ -319,24 +386,32 @@ void SequencerDevice::AdvanceByClock()
 
 void SequencerDevice::Advance(void* out, std::int64_t frameCount)
 {
+    // The passes the synthesiser plays; those from a rendering are mixed afterwards.
+    const auto live = [](const Sequencer& s) { return s.playing && !s.fromRendering; };
     fluid_synth_t* synth = m_synth ? m_synth->Get() : nullptr;
     if (synth) {
         for (auto& entry : m_sequencers) {
-            if (entry.second.playing && entry.second.needsChase) Chase(entry.second);
+            if (live(entry.second) && entry.second.needsChase) Chase(entry.second, out != nullptr);
         }
     }
     // A synthesizer with nothing to play and no note still sounding renders silence: skip it, so
     // that a game without music costs no synthesis.
-    const bool anyPlaying = std::any_of(m_sequencers.begin(), m_sequencers.end(),
-                                        [](const auto& entry) { return entry.second.playing; });
-    const bool audible = synth && (anyPlaying || fluid_synth_get_active_voice_count(synth) > 0);
+    const bool anyLive = std::any_of(m_sequencers.begin(), m_sequencers.end(),
+                                     [&](const auto& entry) { return live(entry.second); });
+    const bool audible = synth && (anyLive || fluid_synth_get_active_voice_count(synth) > 0);
+    for (auto& entry : m_sequencers)
+        entry.second.bufferStart = entry.second.positionFrames;
     // Steps from one event to the next, so that every event sounds at its own frame.
     std::int64_t done = 0;
     while (true) {
         std::int64_t step = frameCount - done;
         for (auto& entry : m_sequencers) {
             Sequencer& sequencer = entry.second;
-            if (!sequencer.playing) continue;
+            if (!live(sequencer)) continue;
+            if (sequencer.holdFrames > 0) {
+                step = std::min(step, sequencer.holdFrames);
+                continue;
+            }
             SendDueEvents(sequencer);
             const auto& events = sequencer.song.events;
             const std::int64_t stop = sequencer.nextEvent < events.size()
@@ -353,16 +428,105 @@ void SequencerDevice::Advance(void* out, std::int64_t frameCount)
             float* at = static_cast<float*>(out) + done * AudioOutput::Channels;
             fluid_synth_write_float(synth, static_cast<int>(step), at, 0, AudioOutput::Channels, at,
                                     1, AudioOutput::Channels);
+            m_synthFrames += step;
         } else if (audible && out) {
             std::int16_t* at = static_cast<std::int16_t*>(out) + done * AudioOutput::Channels;
             fluid_synth_write_s16(synth, static_cast<int>(step), at, 0, AudioOutput::Channels, at,
                                   1, AudioOutput::Channels);
+            m_synthFrames += step;
         }
         for (auto& entry : m_sequencers) {
-            if (entry.second.playing) entry.second.positionFrames += step;
+            Sequencer& sequencer = entry.second;
+            if (!live(sequencer)) continue;
+            if (sequencer.holdFrames > 0)
+                sequencer.holdFrames -= step;
+            else
+                sequencer.positionFrames += step;
         }
         done += step;
     }
+}
+
+const SequencerDevice::Sequencer* SequencerDevice::HandOver(void* out, std::int64_t frameCount)
+{
+    // Only a pass that plays alone, so that the synthesiser's output is its own, and that has
+    // played this whole buffer live, lined up with its rendering and past its settling.
+    Sequencer* pass = nullptr;
+    for (auto& entry : m_sequencers) {
+        if (!entry.second.playing) continue;
+        if (pass) return nullptr;
+        pass = &entry.second;
+    }
+    if (!pass || pass->fromRendering || !pass->linedUp || pass->holdFrames > 0 ||
+        !pass->rendering || !pass->rendering->Complete())
+        return nullptr;
+    const std::int64_t start = pass->bufferStart;
+    if (pass->positionFrames - start != frameCount || start < pass->handOverFrom ||
+        pass->rendering->SongFrames() < pass->positionFrames)
+        return nullptr;
+
+    const double length =
+        static_cast<double>(std::max<std::int64_t>(1, m_rate / CrossfadesPerSecond));
+    ForEachRendered(
+        *pass->rendering, start, frameCount,
+        [&](const std::int16_t* rendered, std::int64_t first, std::int64_t count) {
+            for (std::int64_t i = 0; i < count; ++i) {
+                const double gain =
+                    std::min(1.0, static_cast<double>(pass->crossfaded + first + i + 1) / length);
+                for (int c = 0; c < AudioOutput::Channels; ++c) {
+                    const auto r = static_cast<std::size_t>(i * AudioOutput::Channels + c);
+                    const auto at = static_cast<std::size_t>(first * AudioOutput::Channels) + r;
+                    if (m_format.floatSamples) {
+                        float& sample = static_cast<float*>(out)[at];
+                        sample = static_cast<float>(sample * (1.0 - gain) +
+                                                    rendered[r] / 32768.0 * gain);
+                    } else {
+                        std::int16_t& sample = static_cast<std::int16_t*>(out)[at];
+                        sample = static_cast<std::int16_t>(
+                            std::clamp(std::lround(sample * (1.0 - gain) + rendered[r] * gain),
+                                       -32768L, 32767L));
+                    }
+                }
+            }
+        });
+    pass->crossfaded += frameCount;
+    if (static_cast<double>(pass->crossfaded) >= length) {
+        // From the next buffer on the pass plays from memory; its notes go on in the rendering.
+        pass->fromRendering = true;
+        SilenceChannels(*pass);
+    }
+    return pass;
+}
+
+void SequencerDevice::MixRenderings(void* out, std::int64_t frameCount, const Sequencer* handedOver)
+{
+    const auto release = [&](std::int64_t& at, const RenderedSong& song, std::int64_t offset) {
+        if (at < 0 || at >= song.Frames()) return;
+        const std::int64_t count = std::min(frameCount - offset, song.Frames() - at);
+        AddFrames(out, m_format, offset, song, at, count);
+        at += count;
+    };
+    for (auto& entry : m_sequencers) {
+        Sequencer& sequencer = entry.second;
+        if (!sequencer.rendering || !sequencer.rendering->Complete()) continue;
+        const RenderedSong& song = *sequencer.rendering;
+        for (std::int64_t& at : sequencer.releaseAt)
+            release(at, song, 0);
+        if (!sequencer.playing || !sequencer.fromRendering || &sequencer == handedOver) continue;
+        const std::int64_t count =
+            std::min(frameCount, song.SongFrames() - sequencer.positionFrames);
+        AddFrames(out, m_format, 0, song, sequencer.positionFrames, count);
+        sequencer.positionFrames += count;
+        if (sequencer.positionFrames < song.SongFrames()) continue;
+        // Played to its end: the release of its last notes rings on in place of the oldest.
+        sequencer.playing = false;
+        std::int64_t& oldest =
+            *std::min_element(sequencer.releaseAt.begin(), sequencer.releaseAt.end());
+        oldest = song.SongFrames();
+        release(oldest, song, count);
+    }
+    for (Release& r : m_releases)
+        release(r.at, *r.rendering, 0);
 }
 
 void SequencerDevice::SendDueEvents(Sequencer& sequencer)
@@ -376,31 +540,27 @@ void SequencerDevice::SendDueEvents(Sequencer& sequencer)
     }
 }
 
-void SequencerDevice::Chase(Sequencer& sequencer)
+void SequencerDevice::Chase(Sequencer& sequencer, bool rendering)
 {
     fluid_synth_t* synth = m_synth->Get();
-    const std::uint16_t mask = sequencer.song.channelMask;
-    for (int channel = 0; channel < MidiChannels; ++channel) {
-        if (!(mask & (1u << channel))) continue;
-        fluid_synth_cc(synth, channel, ResetAllControllers, 0);
-        fluid_synth_cc(synth, channel, VolumeController, DefaultVolume);
-        fluid_synth_cc(synth, channel, PanController, CentrePan);
-        fluid_synth_program_change(synth, channel, 0);
-    }
+    ResetChannels(synth, sequencer.song.channelMask);
     const auto& events = sequencer.song.events;
     for (std::size_t i = 0; i < sequencer.nextEvent; ++i) {
         if (SetsChannelState(events[i])) SendEvent(synth, events[i]);
     }
     sequencer.needsChase = false;
+    // The rendering starts on one of its synthesiser's blocks: the pass waits until a block of
+    // ours begins at the same frame of the song.
+    sequencer.linedUp = rendering;
+    if (rendering) {
+        const std::int64_t ahead = (sequencer.positionFrames - m_synthFrames) % SynthBlockFrames;
+        sequencer.holdFrames = ahead < 0 ? ahead + SynthBlockFrames : ahead;
+    }
 }
 
 void SequencerDevice::SilenceChannels(const Sequencer& sequencer)
 {
-    if (!m_synth) return;
-    for (int channel = 0; channel < MidiChannels; ++channel) {
-        if (sequencer.song.channelMask & (1u << channel))
-            fluid_synth_all_sounds_off(m_synth->Get(), channel);
-    }
+    if (m_synth) rotavex::SilenceChannels(m_synth->Get(), sequencer.song.channelMask);
 }
 
 } // namespace rotavex

@@ -6,7 +6,11 @@
 #include "platform/AudioOutput.h"
 #include "platform/MidiFile.h"
 #include "platform/MusicCommand.h"
+#include "platform/SongRenderer.h"
+#include "platform/Synthesizer.h"
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -14,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace rotavex {
 
@@ -38,10 +43,25 @@ namespace rotavex {
 // SoundFont's instruments send to it) and the reverb is 13 to 22 dB below the music, clearly
 // heard.
 //
+// Rendered ahead: each file opened is also rendered whole into memory in the background (see
+// SongRenderer), the tune from its start as the synthesiser plays it. A pass that starts at the
+// beginning once that rendering is done, such as every loop restart, plays from memory and costs
+// no synthesis. Anything else plays live, exactly as without renderings: a play before the
+// rendering is done, a resume after a stop (which cut the notes sounding), a play from a later
+// position. Such a live pass hands over to the rendering once it sounds the same: when the notes
+// that sounded at its start, which the rendering has and the live pass cut, have died away. The
+// live pass starts on a block of the synthesiser lined up with the rendering's (a delay of at
+// most 64 frames), so its notes fall on the same frames, and the hand-over is a short crossfade.
+// When a pass from memory reaches the end, the release of its last notes rings on from the
+// rendering as the synthesiser's would.
+//
 // Threads: commands come from the window's thread, rendering from the audio thread, the
-// SoundFont from the loader. One mutex guards the sequencers and the synthesiser; the audio
-// thread holds it for one mixing buffer at most, and file reading and parsing happen outside it.
-// A command that starts music wakes the output after letting go of the mutex.
+// SoundFont from the loader, renderings from the renderer's thread. One mutex guards the
+// sequencers and the synthesiser; the audio thread holds it for one mixing buffer at most, and
+// file reading and parsing happen outside it. The mode query, which the game sends every frame,
+// does not take it once the device plays: commands are serialised by a mutex of their own, and
+// a sequencer's playing flag is atomic. A command that starts music wakes the output after
+// letting go of the mutex.
 class SequencerDevice final : public MusicDevice, private MusicSource {
 public:
     explicit SequencerDevice(AudioOutput& output);
@@ -57,46 +77,75 @@ public:
     bool WaitForSoundFont(std::chrono::milliseconds timeout);
     // The SoundFont file loaded; empty before it is loaded or without one.
     std::string SoundFontPath();
+    // Waits at most timeout until the files open have been rendered ahead; true when all have.
+    bool WaitForRenderings(std::chrono::milliseconds timeout);
+    // Frames the synthesiser has rendered live so far.
+    std::int64_t SynthesizedFrames();
 
 private:
     struct Sequencer {
         MidiSong song;
+        std::shared_ptr<const RenderedSong> rendering; // null when it cannot be rendered
         std::int64_t positionFrames = 0;
         std::size_t nextEvent = 0; // the first event not yet sent
-        bool playing = false;
+        std::atomic<bool> playing{false};
         bool needsChase = false;
+        bool fromRendering = false; // this pass sounds from the rendering
+        // A live pass: frames still to wait before it starts, lining it up with the rendering;
+        // whether it is lined up; from which frame on it may hand over, and how far it has; its
+        // position when the buffer being rendered began.
+        std::int64_t holdFrames = 0;
+        bool linedUp = false;
+        std::int64_t handOverFrom = 0;
+        std::int64_t crossfaded = 0;
+        std::int64_t bufferStart = 0;
+        // Where the releases after the last passes from memory have got to; negative: none.
+        std::array<std::int64_t, 2> releaseAt{-1, -1};
     };
-    class Synth;
+    // The release of a pass from memory whose sequencer was closed, ringing on.
+    struct Release {
+        std::shared_ptr<const RenderedSong> rendering;
+        std::int64_t at = 0;
+    };
 
     bool RenderMusic(void* frames, int frameCount, const AudioFormat& format) override;
 
     MusicError Open(const MusicCommand& command);
     MusicError Play(Sequencer& sequencer, const MusicCommand& command);
+    void Cut(Sequencer& sequencer);
     std::string Status(const Sequencer& sequencer, StatusItem item) const;
+    std::int64_t HandOverFrom(const Sequencer& sequencer) const;
 
     // All with m_mutex held. out is null when nothing is rendered.
     void Advance(void* out, std::int64_t frameCount);
+    const Sequencer* HandOver(void* out, std::int64_t frameCount);
+    void MixRenderings(void* out, std::int64_t frameCount, const Sequencer* handedOver);
     void AdvanceByClock();
     void FollowTheDevice(const AudioFormat& format);
     std::int64_t FrameOf(std::int64_t timeUs) const;
     void SendDueEvents(Sequencer& sequencer);
-    void Chase(Sequencer& sequencer);
+    void Chase(Sequencer& sequencer, bool rendering);
     void SilenceChannels(const Sequencer& sequencer);
+    bool Sounding() const;
 
     void LoadSoundFont();
 
     AudioOutput& m_output;
-    std::mutex m_mutex;
+    std::mutex m_commandMutex; // serialises the commands
+    std::mutex m_mutex;        // the sequencers, the synthesiser, the releases
     std::condition_variable m_soundFontDone;
-    std::map<std::string, Sequencer> m_sequencers;
-    std::unique_ptr<Synth> m_synth; // null until the SoundFont is loaded
+    std::map<std::string, Sequencer> m_sequencers; // changed with both mutexes held
+    std::vector<Release> m_releases;
+    std::unique_ptr<Synthesizer> m_synth; // null until the SoundFont is loaded
     bool m_loadFinished = false;
     // Positions count frames at this rate: the device's once it plays, our own before.
     std::int64_t m_rate = AudioOutput::SampleRate;
-    bool m_followsDevice = false; // the audio thread advances the sequencers
-    AudioFormat m_format;         // of the device, once it plays
+    std::atomic<bool> m_followsDevice{false}; // the audio thread advances the sequencers
+    AudioFormat m_format;                     // of the device, once it plays
     std::chrono::steady_clock::time_point m_clockStart;
     std::int64_t m_clockFrames = 0; // frames advanced by the clock since m_clockStart
+    std::int64_t m_synthFrames = 0; // frames the synthesiser has rendered
+    SongRenderer m_renderer;
     std::thread m_loader;
 };
 

@@ -49,7 +49,7 @@ ReplayResult ReplayHeadless(const std::string& setPath, const Plan& plan)
     GoalWatcher watcher(plan, result);
     StartPlan(game, watcher);
     OnTmrMain(game);
-    game.Observer = nullptr;
+    Detach(game, watcher);
 
     result.FramesPlayed = watcher.FramesPlayed();
     return result;

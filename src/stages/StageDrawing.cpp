@@ -19,6 +19,8 @@ constexpr QRgb WallBColour = qRgb(255, 0, 255);
 constexpr QRgb ItemColour = qRgb(255, 255, 0);
 constexpr QRgb StartColour = qRgb(0, 255, 0);
 constexpr QRgb GoalColour = qRgb(0, 255, 255);
+// The strip's background, which the game fills with the window colour: white.
+constexpr QRgb PlainCellColour = qRgb(255, 255, 255);
 
 QRect CellRect(std::int32_t blockSize, int row, int column)
 {
@@ -66,13 +68,22 @@ void ClearSurface(Game& game)
     painter.drawImage(QPoint(0, 0), game.SidePanel);
 }
 
+QRgb BlockColour(std::int32_t value)
+{
+    switch (value) {
+    case CellWallA: return WallAColour;
+    case CellWallB: return WallBColour;
+    case CellItem: return ItemColour;
+    case CellStart: return StartColour;
+    case CellGoal: return GoalColour;
+    default: return PlainCellColour;
+    }
+}
+
 void FillPalette(Game& game)
 {
-    game.Palette.setPixel(CellWallA, 0, WallAColour);
-    game.Palette.setPixel(CellWallB, 0, WallBColour);
-    game.Palette.setPixel(CellItem, 0, ItemColour);
-    game.Palette.setPixel(CellStart, 0, StartColour);
-    game.Palette.setPixel(CellGoal, 0, GoalColour);
+    for (const std::int32_t value : {CellWallA, CellWallB, CellItem, CellStart, CellGoal})
+        game.Palette.setPixel(value, 0, BlockColour(value));
 }
 
 void DrawStage(Game& game)

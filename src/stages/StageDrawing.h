@@ -2,9 +2,17 @@
 // Drawing the field of the current stage onto the persistent surface.
 #pragma once
 
+#include <QRgb>
+
+#include <cstdint>
+
 namespace rotavex {
 
 struct Game;
+
+// The colour in which a cell of that value is drawn as a block: the palette strip's pixel, which
+// is white for the plain cells 3 to 7. Empty cells (-1) are not drawn.
+QRgb BlockColour(std::int32_t value);
 
 // Clears the surface to black with the side-panel picture at its left.
 void ClearSurface(Game& game);

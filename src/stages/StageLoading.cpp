@@ -25,31 +25,17 @@ constexpr std::int32_t SmallestStageTime = std::numeric_limits<std::int32_t>::mi
 
 constexpr std::int32_t EasyTimeFactor = 2;
 
-// Everything a stage needs, read and checked before any of it replaces the current stage.
-struct StageCandidate {
-    std::string MapFileName;
-    std::string StageName; // as read: bytes of the set file
-    std::int32_t StageTime = 0;
-    std::int32_t StartRadius = 0;
-    std::int32_t BlockSize = LargeBlockSize;
-    std::string BgFileName;
-    std::int32_t BgmNumber = 0;
-    StageGrid Map{};
-};
+} // namespace
 
-// The one text of every refusal: which stage of which set, and what is wrong with it.
 std::string RefusalMessage(std::int32_t n, const std::string& setPath, const std::string& problem)
 {
     return "Stage " + LongToText(n) + " of the stage set \"" + DecodeToUtf8(setPath) +
            "\" cannot be loaded: " + problem + ".";
 }
 
-// Reads stage n's keys in the order the set file lists them and its map file. Returns the
-// problem that makes the stage unusable, or the empty text.
-std::string ReadStage(Game& game, std::int32_t n, StageCandidate& stage)
+std::string ReadStage(ProfileFiles& profiles, const std::string& setPath, const std::string& setDir,
+                      std::int32_t n, StageCandidate& stage)
 {
-    ProfileFiles& profiles = game.Ports.Profiles;
-    const std::string& setPath = game.Stage.StageSetPath;
     const std::string section = "Stage" + LongToText(n);
     if (!profiles.HasSection(setPath, section)) {
         return "the stage set has no section [" + section + "]";
@@ -83,15 +69,15 @@ std::string ReadStage(Game& game, std::int32_t n, StageCandidate& stage)
 
     if (stage.MapFileName.empty()) return "it names no map file (\"FileName\" is empty)";
     // The name is always taken relative to the set's directory, even when it is a full path.
-    const std::string mapPath = ResolveStagePath(game.Stage.StageSetDir + stage.MapFileName);
-    // Cells outside this stage's part of the grid keep what an earlier stage left there.
-    stage.Map = game.StageMap;
+    const std::string mapPath = ResolveStagePath(setDir + stage.MapFileName);
     std::string mapProblem;
     if (!ReadMapFile(mapPath, stage.BlockSize, stage.Map, mapProblem)) {
         return "the map file \"" + DecodeToUtf8(mapPath) + "\" " + mapProblem;
     }
     return {};
 }
+
+namespace {
 
 // Makes the stage current, in the order the panel, the music device and the drawing expect.
 void CommitStage(Game& game, std::int32_t n, const StageCandidate& stage)
@@ -131,7 +117,10 @@ void CommitStage(Game& game, std::int32_t n, const StageCandidate& stage)
 bool LoadStage(Game& game, std::int32_t n)
 {
     StageCandidate stage;
-    const std::string problem = ReadStage(game, n, stage);
+    // Cells outside this stage's part of the grid keep what an earlier stage left there.
+    stage.Map = game.StageMap;
+    const std::string problem =
+        ReadStage(game.Ports.Profiles, game.Stage.StageSetPath, game.Stage.StageSetDir, n, stage);
     if (!problem.empty()) {
         game.Ports.Messages.Show(RefusalMessage(n, game.Stage.StageSetPath, problem));
         return false;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "stages/StageSetFile.h"
 
+#include "platform/Files.h"
 #include "platform/PrivateProfile.h"
 #include "support/Convert.h"
 #include "support/TextDecoding.h"
@@ -44,6 +45,31 @@ std::optional<std::int32_t> ReadWholeNumber(std::string_view key, const std::str
         problem = "its " + quotedKey + " value \"" + DecodeToUtf8(value) + "\" is not a number";
     }
     return std::nullopt;
+}
+
+std::optional<std::string> StageSetProblem(ProfileFiles& files, const std::string& path,
+                                           std::int32_t& stageCount)
+{
+    std::string bytes;
+    std::string reason;
+    switch (ReadWholeFile(path, bytes, &reason)) {
+    case FileRead::Missing: return "there is no such file";
+    case FileRead::Failed: return "it cannot be read (" + reason + ")";
+    case FileRead::Read: break;
+    }
+    const std::string stages = GetINI(files, path, "StageSet", "Stages");
+    if (stages.empty()) return "its [StageSet] section has no \"Stages\" value";
+    std::string problem;
+    const std::optional<std::int32_t> count = ReadWholeNumber("Stages", stages, problem);
+    if (!count) return problem;
+    if (*count < 1) return "its \"Stages\" value " + LongToText(*count) + " is less than 1";
+    stageCount = *count;
+    return std::nullopt;
+}
+
+std::string StageSetRefusal(const std::string& path, const std::string& problem)
+{
+    return "The stage set \"" + DecodeToUtf8(path) + "\" cannot be loaded: " + problem + ".";
 }
 
 } // namespace rotavex

@@ -25,4 +25,11 @@ std::int32_t WriteINI(ProfileFiles& files, const std::string& fileName, std::str
 std::optional<std::int32_t> ReadWholeNumber(std::string_view key, const std::string& value,
                                             std::string& problem);
 
+// Why the stage set at path cannot be used, or nothing when its header is sound; then also
+// gives the stage count read from it.
+std::optional<std::string> StageSetProblem(ProfileFiles& files, const std::string& path,
+                                           std::int32_t& stageCount);
+// The message that refuses the set at path for that problem.
+std::string StageSetRefusal(const std::string& path, const std::string& problem);
+
 } // namespace rotavex

@@ -76,4 +76,17 @@ std::string ResolveStagePath(const std::string& path)
     return resolved;
 }
 
+// Neither folder comes from outside input: executableDir is where the system says the running
+// executable lies, and installedDataDir is fixed when building.
+std::string FindProgramDirectory(const std::string& executableDir,
+                                 const std::string& installedDataDir)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::is_regular_file(fs::path(executableDir) / "Bgm1.mid", ec)) return executableDir;
+    const fs::path installed = fs::canonical(fs::path(executableDir) / installedDataDir, ec);
+    if (!ec && fs::is_directory(installed, ec)) return installed.string();
+    return executableDir;
+}
+
 } // namespace rotavex

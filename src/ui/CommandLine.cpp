@@ -11,7 +11,7 @@ namespace rotavex {
 namespace {
 
 const QString Usage =
-    QStringLiteral("usage: rotavex [--lang en|ja] [--replay PLAN] [STAGESET.sts]\n"
+    QStringLiteral("usage: rotavex [--lang en|ja] [--replay PLAN | --stage N] [STAGESET.sts]\n"
                    "       rotavex --help | --version\n");
 
 } // namespace
@@ -28,11 +28,16 @@ CommandLine ParseCommandLine(const QStringList& arguments)
                                                      "run: en (English) or ja (Japanese)."),
                                       QStringLiteral("en|ja"));
     const QCommandLineOption replay(QStringLiteral("replay"),
-                                    QStringLiteral("Plays a plan written by rotavex-solve on its "
-                                                   "stage of STAGESET.sts in the window."),
+                                    QStringLiteral("Plays a recorded run, or a plan written by "
+                                                   "rotavex-solve, on its stage of STAGESET.sts "
+                                                   "in the window."),
                                     QStringLiteral("PLAN"));
+    const QCommandLineOption stage(QStringLiteral("stage"),
+                                   QStringLiteral("Goes to stage N of STAGESET.sts at start-up."),
+                                   QStringLiteral("N"));
     parser.addOption(language);
     parser.addOption(replay);
+    parser.addOption(stage);
     parser.addPositionalArgument(QStringLiteral("STAGESET.sts"),
                                  QStringLiteral("The stage set to load at start-up."));
 
@@ -66,6 +71,18 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         line.Plan = parser.value(replay);
         if (line.StageSet.isEmpty())
             return refuse(QStringLiteral("--replay needs the plan's stage set"));
+    }
+    if (parser.isSet(stage)) {
+        bool number = false;
+        line.Stage = parser.value(stage).toInt(&number);
+        if (!number || line.Stage < 1) {
+            return refuse(QStringLiteral("--stage takes a stage number from 1, not \"%1\"")
+                              .arg(parser.value(stage)));
+        }
+        if (line.StageSet.isEmpty()) return refuse(QStringLiteral("--stage needs a stage set"));
+        if (!line.Plan.isEmpty())
+            return refuse(QStringLiteral("--stage cannot go with --replay: the plan names its "
+                                         "stage"));
     }
     return line;
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's command line:
-//   rotavex [--lang en|ja] [--replay PLAN] [STAGESET.sts]
+//   rotavex [--lang en|ja] [--replay PLAN | --stage N] [STAGESET.sts]
 //   rotavex --help | --version
 #pragma once
 
@@ -21,8 +21,9 @@ struct CommandLine {
     QString Text;
 
     QString StageSet; // empty: none, the game starts without a set
-    QString Plan;     // --replay: a plan of rotavex-solve to play in the window
+    QString Plan;     // --replay: a recorded run or a plan of rotavex-solve to play in the window
     QString Language; // --lang for this run; empty: the remembered choice
+    int Stage = 0;    // --stage: the stage of the set to go to at start-up; 0: the first
 };
 
 // arguments as QCoreApplication::arguments() gives them, the program first; Qt's own options

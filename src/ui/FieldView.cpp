@@ -2,6 +2,7 @@
 #include "ui/FieldView.h"
 
 #include "game/Game.h"
+#include "ui/ArmLines.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -9,51 +10,6 @@
 #include <algorithm>
 
 namespace rotavex {
-
-namespace {
-
-struct LineStyle {
-    QRgb Colour;
-    int Width; // pixels
-};
-
-// Line1 the arm to Line5 the tip dot.
-constexpr std::array<LineStyle, 5> LineStyles{{
-    {qRgb(128, 128, 128), 1},
-    {qRgb(224, 224, 224), 2},
-    {qRgb(128, 128, 128), 2},
-    {qRgb(64, 64, 64), 2},
-    {qRgb(255, 255, 255), 3},
-}};
-
-bool SameLine(const ArmLine& a, const ArmLine& b)
-{
-    return a.X1 == b.X1 && a.Y1 == b.Y1 && a.X2 == b.X2 && a.Y2 == b.Y2;
-}
-
-void PaintLine(QPainter& painter, const ArmLine& line, const LineStyle& style)
-{
-    if (line.X1 == line.X2 && line.Y1 == line.Y2) {
-        // A line of zero length shows as a square dot of its width, centred on its point.
-        const int half = style.Width / 2;
-        painter.fillRect(qRound(line.X1) - half, qRound(line.Y1) - half, style.Width, style.Width,
-                         QColor(style.Colour));
-        return;
-    }
-    painter.setPen(QPen(QColor(style.Colour), style.Width, Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(QLineF(line.X1, line.Y1, line.X2, line.Y2));
-}
-
-} // namespace
-
-bool FieldView::Shown::operator==(const Shown& other) const
-{
-    if (SurfaceKey != other.SurfaceKey || LinesVisible != other.LinesVisible) return false;
-    for (std::size_t i = 0; i < Lines.size(); ++i) {
-        if (!SameLine(Lines[i], other.Lines[i])) return false;
-    }
-    return true;
-}
 
 FieldView::FieldView(const Game& game, QWidget* parent)
     : QWidget(parent), m_game(game), m_frame(ClientWidth, ClientHeight, QImage::Format_RGB32)
@@ -66,26 +22,27 @@ FieldView::FieldView(const Game& game, QWidget* parent)
 FieldView::Shown FieldView::Current() const
 {
     const Controls& ui = m_game.Ui;
-    return {m_game.Surface.cacheKey(),
-            {ui.Line1, ui.Line2, ui.Line3, ui.Line4, ui.Line5},
-            ui.LinesVisible};
+    Shown shown{m_game.Surface.cacheKey(),
+                {ui.Line1, ui.Line2, ui.Line3, ui.Line4, ui.Line5},
+                ui.LinesVisible,
+                std::nullopt};
+    if (m_ghost && ui.LinesVisible) shown.GhostShown = m_ghost->Arm();
+    return shown;
 }
 
 QRect FieldView::LinesBox(const Shown& shown)
 {
     if (!shown.LinesVisible) return {};
     QRect box;
-    for (std::size_t i = 0; i < shown.Lines.size(); ++i) {
-        const ArmLine& line = shown.Lines[i];
-        // Round caps and the square dot reach half the width beyond the end points; a pixel
-        // more for the rounding of the coordinates.
-        const int margin = LineStyles[i].Width / 2 + 2;
-        box |= QRectF(QPointF(line.X1, line.Y1), QPointF(line.X2, line.Y2))
-                   .normalized()
-                   .toAlignedRect()
-                   .adjusted(-margin, -margin, margin, margin);
-    }
+    for (std::size_t i = 0; i < shown.Lines.size(); ++i)
+        box |= LineBox(shown.Lines[i], ArmLineStyles[i].Width);
     return box;
+}
+
+QRect FieldView::GhostBox(const Shown& shown)
+{
+    if (!shown.GhostShown) return {};
+    return LineBox(shown.GhostShown->Line, GhostLineStyle.Width);
 }
 
 QRect FieldView::ToWidget(const QRect& client) const
@@ -117,6 +74,8 @@ void FieldView::Refresh(const QRegion& changedLabels)
     if (!(now == m_refreshed)) {
         dirty += LinesBox(m_refreshed);
         dirty += LinesBox(now);
+        dirty += GhostBox(m_refreshed);
+        dirty += GhostBox(now);
     }
     // Drawn directly, the labels repaint themselves.
     if (Scaled()) dirty += changedLabels;
@@ -177,10 +136,14 @@ void FieldView::PaintClient(QPainter& painter)
     const Shown shown = Current();
     painter.drawImage(0, 0, m_game.Surface);
     if (!shown.LinesVisible) return;
+    // The ghost under the player's arm and trail, which stay plain to see.
+    if (shown.GhostShown) {
+        PaintLine(painter, shown.GhostShown->Line, GhostLineStyle, shown.GhostShown->Opacity);
+    }
     // Bottom to top: the tip dot, the trail from oldest to newest, the arm over all of them.
     for (int i = 4; i >= 0; --i)
         PaintLine(painter, shown.Lines[static_cast<std::size_t>(i)],
-                  LineStyles[static_cast<std::size_t>(i)]);
+                  ArmLineStyles[static_cast<std::size_t>(i)]);
 }
 
 void FieldView::paintEvent(QPaintEvent* event)

@@ -10,11 +10,13 @@
 #pragma once
 
 #include "game/Controls.h"
+#include "runs/Ghost.h"
 
 #include <QImage>
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 namespace rotavex {
 
@@ -24,9 +26,12 @@ class FieldView final : public QWidget {
 public:
     explicit FieldView(const Game& game, QWidget* parent = nullptr);
 
+    // The ghost to draw under the arm while the game's lines are shown; none at first.
+    void SetGhost(const Ghost* ghost) { m_ghost = ghost; }
+
     // Schedules a repaint of what changed since the last call: the part of the surface the game
-    // drew on, the boxes of the arm lines where they were and where they are, and, when the
-    // client is drawn scaled, the labels in changedLabels (client pixels).
+    // drew on, the boxes of the arm lines and of the ghost's arm where they were and where they
+    // are, and, when the client is drawn scaled, the labels in changedLabels (client pixels).
     void Refresh(const QRegion& changedLabels);
 
     // The window's zoom, 1 to 4; in full screen the screen's size decides.
@@ -46,12 +51,14 @@ private:
         qint64 SurfaceKey = 0;
         std::array<ArmLine, 5> Lines{};
         bool LinesVisible = false;
-        bool operator==(const Shown&) const;
+        std::optional<GhostArm> GhostShown; // only while the lines are shown
+        friend bool operator==(const Shown&, const Shown&) = default;
     };
     Shown Current() const;
     bool Scaled() const { return m_zoom != 1 || m_fullScreen; }
-    // The pixels lines can touch, in client pixels.
+    // The pixels lines can touch, in client pixels; the ghost's apart, as it may lie far off.
     static QRect LinesBox(const Shown& shown);
+    static QRect GhostBox(const Shown& shown);
     // A region of client pixels in this widget's pixels, and back (rounded outward).
     QRect ToWidget(const QRect& client) const;
     QRect ToClient(const QRect& widget) const;
@@ -60,6 +67,7 @@ private:
     void PaintClient(QPainter& painter);
 
     const Game& m_game;
+    const Ghost* m_ghost = nullptr;
     Shown m_refreshed; // the state the last Refresh scheduled
     int m_zoom = 1;
     bool m_fullScreen = false;

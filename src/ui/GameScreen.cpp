@@ -6,10 +6,15 @@
 #include "game/Options.h"
 #include "game/PlayerInput.h"
 #include "game/StartUp.h"
+#include "runs/RunReplay.h"
+#include "stages/StageLoading.h"
+#include "support/Convert.h"
+#include "support/TextDecoding.h"
 #include "ui/FieldView.h"
 #include "ui/HelpWindow.h"
 #include "ui/KeyCodes.h"
 #include "ui/Preferences.h"
+#include "ui/Replay.h"
 #include "ui/SidePanelPicture.h"
 
 #include <QAction>
@@ -49,7 +54,7 @@ constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignTop;
 
 const LabelSpec LabelSpecs[] = {
     {"Label1", QT_TRANSLATE_NOOP("GameScreen", "ステージ名"), nullptr, {8, 8, 81, 17}, Left},
-    {"StageName", nullptr, &Controls::StageName, {12, 32, 77, 33}, Left},
+    {"StageName", nullptr, &Controls::StageName, StageNameBox, Left},
     {"Label3", QT_TRANSLATE_NOOP("GameScreen", "ステージ番号"), nullptr, {8, 72, 81, 17}, Left},
     {"Stage", nullptr, &Controls::Stage, {16, 96, 73, 17}, Right},
     {"Label5", QT_TRANSLATE_NOOP("GameScreen", "ハイスコア"), nullptr, {8, 128, 81, 17}, Left},
@@ -68,6 +73,9 @@ const QString EnglishTranslation = QStringLiteral(":/i18n/rotavex_en.qm");
 // start-up text: the window shows its translation. It must stay the text Controls starts with.
 const char* const NotLoaded = QT_TRANSLATE_NOOP("GameScreen", "未読み込み");
 
+// Put before the caption while a replay plays.
+const char* const ReplayCaption = QT_TRANSLATE_NOOP("GameScreen", "リプレイ");
+
 QString Tr(const char* source)
 {
     return QCoreApplication::translate("GameScreen", source);
@@ -85,6 +93,13 @@ bool SetTextColour(QLabel& label, QRgb colour)
 
 } // namespace
 
+QFont PanelLabelFont()
+{
+    QFont font(QStringLiteral("IPAPGothic"), LabelFontPoints, QFont::Bold);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
 GameScreen::GameScreen(const ScreenDevices& devices)
     : m_messages(*this), m_pump(*this), m_cursor(*this), m_fileDialog(*this),
       m_game(GamePorts{m_messages, m_pump, m_cursor,
@@ -92,6 +107,8 @@ GameScreen::GameScreen(const ScreenDevices& devices)
                        devices.Music, devices.Effects, devices.Profiles})
 {
     setObjectName(QStringLiteral("GameScreen"));
+    Attach(m_game, m_recorder);
+    Attach(m_game, m_ghost);
     // A fixed single border: no maximise button, and the layout fixes the size below.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -102,6 +119,7 @@ GameScreen::GameScreen(const ScreenDevices& devices)
     setWindowIcon(icon);
 
     m_field = new FieldView(m_game, this);
+    m_field->SetGhost(&m_ghost);
     m_field->setObjectName(QStringLiteral("Field"));
     setCentralWidget(m_field);
     BuildLabels();
@@ -130,8 +148,7 @@ GameScreen::~GameScreen() = default;
 
 void GameScreen::BuildLabels()
 {
-    QFont font(QStringLiteral("IPAPGothic"), LabelFontPoints, QFont::Bold);
-    font.setStyleHint(QFont::SansSerif);
+    const QFont font = PanelLabelFont();
     for (const LabelSpec& design : LabelSpecs) {
         auto* label = new QLabel(m_field);
         label->setObjectName(QString::fromLatin1(design.Name));
@@ -205,6 +222,14 @@ void GameScreen::BuildMenus()
                          &M::mnuGameOver, false, Qt::Key_F12),
                 Abort);
     file->addSeparator()->setObjectName(QStringLiteral("mnuHyphen1"));
+    m_watchBest = AddEntry(file, "mnuWatchBest",
+                           QT_TRANSLATE_NOOP("GameScreen", "ベストランを見る(&W)"), nullptr, false);
+    connect(m_watchBest, &QAction::triggered, this, [this] { WatchKept(true); });
+    m_watchLast =
+        AddEntry(file, "mnuWatchLast", QT_TRANSLATE_NOOP("GameScreen", "直前のゲームを見る(&R)"),
+                 nullptr, false);
+    connect(m_watchLast, &QAction::triggered, this, [this] { WatchKept(false); });
+    file->addSeparator()->setObjectName(QStringLiteral("mnuHyphenRuns"));
     OnTriggered(AddEntry(file, "mnuLoad",
                          QT_TRANSLATE_NOOP("GameScreen", "ステージデータのロード(&L)"), &M::mnuLoad,
                          false, QKeySequence(Qt::CTRL | Qt::Key_L)),
@@ -279,6 +304,19 @@ void GameScreen::BuildMenus()
         QAction* item = Translated(blockColour->addAction(QString()), colourCaptions[i]);
         item->setObjectName(QStringLiteral("mnuBlockColorChange%1").arg(i));
     }
+
+    // Not a game option either: it shows something beside the game and changes nothing of it.
+    options->addSeparator()->setObjectName(QStringLiteral("mnuHyphenGhost"));
+    m_ghostEntry =
+        Translated(options->addAction(QString()), QT_TRANSLATE_NOOP("GameScreen", "ゴースト(&G)"));
+    m_ghostEntry->setObjectName(QStringLiteral("mnuGhost"));
+    m_ghostEntry->setCheckable(true);
+    connect(m_ghostEntry, &QAction::triggered, this, [this](bool on) {
+        ShowGhost(on);
+        Preferences preferences = LoadPreferences();
+        preferences.Ghost = on;
+        SavePreferences(preferences);
+    });
 
     BuildLanguageMenu(options);
     options->addSeparator()->setObjectName(QStringLiteral("mnuHyphen5"));
@@ -461,6 +499,22 @@ void GameScreen::LoadStageSetFromCommandLine(const std::string& path)
     CallGame([&] { LoadStageSet(m_game, path); });
 }
 
+void GameScreen::GoToStageFromCommandLine(std::int32_t n)
+{
+    CallGame([&] {
+        // Without a set the load has said why already.
+        if (!m_game.Ui.Menus.mnuStart.Enabled) return;
+        if (n > m_game.Stage.StageCount) {
+            m_game.Ports.Messages.Show("The stage set \"" +
+                                       DecodeToUtf8(m_game.Stage.StageSetPath) + "\" has " +
+                                       std::to_string(m_game.Stage.StageCount) +
+                                       " stages: there is no stage " + std::to_string(n) + ".");
+            return;
+        }
+        LoadStage(m_game, n);
+    });
+}
+
 void GameScreen::CallGameFunction(const std::function<void(Game&)>& call)
 {
     CallGame([&] { call(m_game); });
@@ -469,8 +523,12 @@ void GameScreen::CallGameFunction(const std::function<void(Game&)>& call)
 void GameScreen::Present()
 {
     const Controls& ui = m_game.Ui;
-    const QString caption = QString::fromStdString(ui.Caption);
+    QString caption = QString::fromStdString(ui.Caption);
+    // A replay's game says so in the caption until it has ended.
+    if (m_game.Replaying && ui.LinesVisible)
+        caption = Tr(ReplayCaption) + QStringLiteral(" - ") + caption;
     if (windowTitle() != caption) setWindowTitle(caption);
+    ShowWatchEntries();
 
     QRegion changedLabels;
     for (PanelField& panel : m_panelLabels) {
@@ -514,11 +572,64 @@ void GameScreen::CallGame(Call&& call)
     Present();
 }
 
+std::optional<std::int32_t> GameScreen::StageLoaded() const
+{
+    if (m_game.Stage.StageSetPath.empty()) return std::nullopt;
+    return TextToLong(m_game.Ui.Stage.Text);
+}
+
+void GameScreen::ShowWatchEntries()
+{
+    // As Start: between games, with a run of the stage loaded kept.
+    const std::optional<std::int32_t> stage = StageLoaded();
+    const bool ready = m_game.Ui.Menus.mnuStart.Enabled && stage && !m_game.Closing;
+    const std::string& setPath = m_game.Stage.StageSetPath;
+    m_watchBest->setEnabled(ready && m_runs.HasBest(setPath, *stage, CurrentDifficulty(m_game)));
+    m_watchLast->setEnabled(ready && m_runs.HasLast(setPath, *stage));
+}
+
+void GameScreen::WatchKept(bool best)
+{
+    const std::optional<std::int32_t> stage = StageLoaded();
+    if (!stage) return;
+    const std::string setPath = m_game.Stage.StageSetPath;
+    const Difficulty difficulty = CurrentDifficulty(m_game);
+    std::string problem;
+    std::optional<Plan> run = best ? m_runs.Best(setPath, *stage, difficulty, problem)
+                                   : m_runs.Last(setPath, *stage, problem);
+    const std::string what = best ? "The best run of stage " + std::to_string(*stage) + " (" +
+                                        std::string(DifficultyName(difficulty)) + ")"
+                                  : "The last game of stage " + std::to_string(*stage);
+    if (run) {
+        if (const auto mismatch = RunMismatch(setPath, *run)) problem = *mismatch;
+    }
+    if (!problem.empty()) {
+        CallGame(
+            [&] { m_game.Ports.Messages.Show(what + " cannot be watched: " + problem + "."); });
+        return;
+    }
+    if (run) Watch(std::move(*run));
+}
+
+void GameScreen::ShowGhost(bool on)
+{
+    m_ghostEntry->setChecked(on);
+    m_ghost.SetOn(on);
+    Present();
+}
+
+bool GameScreen::Watch(Plan run)
+{
+    if (m_watching) Detach(m_game, *m_watching);
+    m_watching = std::make_unique<PlanPlayer>(std::move(run));
+    return StartReplay(*this, *m_watching);
+}
+
 bool GameScreen::HoldsTheCursor() const
 {
     const MenuState& menus = m_game.Ui.Menus;
     return menus.mnuMouse.Checked && menus.mnuPause.Enabled && !menus.mnuPause.Checked &&
-           !m_game.Closing;
+           !m_game.Replaying && !m_game.Closing;
 }
 
 int GameScreen::RunModal(QDialog& dialog)
@@ -583,7 +694,7 @@ bool GameScreen::eventFilter(QObject* watched, QEvent* event)
     // Input arrives first at the window's native window, once per event, before it is passed
     // to a widget; events for other windows (boxes, dialogs, menus) are not the game's.
     // A replay drives the game's keys itself.
-    const bool replaying = m_game.Observer && m_game.Observer->DrivesInput();
+    const bool replaying = InputDrivenByObserver(m_game);
     if (watched == windowHandle() && !m_game.Closing && !replaying) HandleInput(event);
     return false; // never swallowed: menus and widgets still see every event
 }

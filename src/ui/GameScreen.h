@@ -4,15 +4,22 @@
 #pragma once
 
 #include "game/Game.h"
+#include "game/PlanPlayer.h"
+#include "runs/Ghost.h"
+#include "runs/RunRecorder.h"
+#include "runs/RunStore.h"
 #include "ui/WindowPorts.h"
 
+#include <QFont>
 #include <QMainWindow>
 #include <QPointer>
+#include <QRect>
 #include <QTimer>
 #include <QTranslator>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +33,10 @@ namespace rotavex {
 
 class FieldView;
 class HelpWindow;
+
+// The font of the side panel's labels, and where the stage name stands: two lines of 77 pixels.
+QFont PanelLabelFont();
+inline constexpr QRect StageNameBox{12, 32, 77, 33};
 
 // The devices the window's game uses beside the window's own ports.
 struct ScreenDevices {
@@ -47,6 +58,17 @@ public:
 
     // Loads the stage set named on the command line, as the Load command does after the dialog.
     void LoadStageSetFromCommandLine(const std::string& path);
+    // Then goes to stage n of it (--stage), or says that the set has no such stage.
+    void GoToStageFromCommandLine(std::int32_t n);
+
+    // The ghost of the best run beside the player's arm, or none, and the Ghost entry's mark; the
+    // entry also remembers the choice.
+    void ShowGhost(bool on);
+
+    // Plays run (a recorded run or a plan) on its stage of the set loaded, as Watch best run
+    // does once it has found the run fits its stage. False, after a box saying why, when it
+    // cannot start.
+    bool Watch(Plan run);
 
     // Copies the game's state into the widgets: caption, labels, menu flags, lines and the
     // loop timer. Runs after every call into the game and before every modal box.
@@ -101,7 +123,8 @@ private:
     template <class Call>
     void OnTriggered(QAction* action, Call&& call);
     void BuildZoomMenu(QMenu* options);
-    // True while a live game in mouse mode holds the cursor at the window's centre.
+    // True while a live game in mouse mode holds the cursor at the window's centre (a replay
+    // never does).
     bool HoldsTheCursor() const;
     // Rotavex lost the focus to another application, or the window was minimised.
     void PauseWhenLeft();
@@ -113,15 +136,29 @@ private:
     void ShowHelp();
     // Key and mouse events of the window, for the game's input handlers.
     void HandleInput(QEvent* event);
+    // The number of the stage loaded, if a set is.
+    std::optional<std::int32_t> StageLoaded() const;
+    // Watch best run and Watch last game are there when Start is and the stage has such a run.
+    void ShowWatchEntries();
+    // Watches the best run of the stage loaded at its difficulty, or its last game, once it is
+    // known to play as it was played.
+    void WatchKept(bool best);
 
     QtMessageBoxes m_messages;
     QtEventPump m_pump;
     QtCursor m_cursor;
     QtOpenDialog m_fileDialog;
     Game m_game;
+    RunStore m_runs{RunsFolder()};
+    RunRecorder m_recorder{m_runs};         // every game the player starts
+    std::unique_ptr<PlanPlayer> m_watching; // the replay watched last
+    Ghost m_ghost{m_runs};
 
     FieldView* m_field = nullptr;
     QAction* m_fullScreenEntry = nullptr;
+    QAction* m_watchBest = nullptr;
+    QAction* m_watchLast = nullptr;
+    QAction* m_ghostEntry = nullptr;
     struct PanelField {
         PanelLabel Controls::*Field;
         QLabel* Label;

@@ -11,6 +11,7 @@ namespace {
 const QString ZoomKey = QStringLiteral("window/zoom");
 const QString FullScreenKey = QStringLiteral("window/fullScreen");
 const QString LanguageKey = QStringLiteral("window/language");
+const QString GhostKey = QStringLiteral("play/ghost");
 
 } // namespace
 
@@ -33,6 +34,7 @@ Preferences LoadPreferences()
     const QString language = settings.value(LanguageKey).toString();
     if (language == QStringLiteral("en") || language == QStringLiteral("ja"))
         preferences.Language = language;
+    preferences.Ghost = settings.value(GhostKey).toString() == QStringLiteral("true");
     return preferences;
 }
 
@@ -42,6 +44,7 @@ void SavePreferences(const Preferences& preferences)
     settings.setValue(ZoomKey, preferences.Zoom);
     settings.setValue(FullScreenKey, preferences.FullScreen);
     settings.setValue(LanguageKey, preferences.Language);
+    settings.setValue(GhostKey, preferences.Ghost);
     settings.sync(); // a status other than NoError is not the game's concern
 }
 

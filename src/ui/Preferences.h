@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Our own choices, remembered between runs: zoom, full screen and language. The game's options
-// (input mode, music, effects, difficulty, frame rate) never are: they start at their defaults.
+// Our own choices, remembered between runs: zoom, full screen, language and the ghost. The game's
+// options (input mode, music, effects, difficulty, frame rate) never are: they start at their
+// defaults.
 #pragma once
 
 #include <QString>
@@ -11,6 +12,7 @@ struct Preferences {
     int Zoom = 1; // the client area drawn at 1x to 4x
     bool FullScreen = false;
     QString Language = QStringLiteral("ja"); // "ja" or "en"
+    bool Ghost = false;                      // the best run's arm shown beside the player's
 
     friend bool operator==(const Preferences&, const Preferences&) = default;
 };

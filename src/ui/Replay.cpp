@@ -21,10 +21,19 @@ bool StartReplay(GameScreen& screen, PlanPlayer& player)
                                      std::to_string(game.Stage.StageCount) + " stages.");
             return;
         }
-        ChooseKeyboard(game);
-        ChooseDifficulty(game, plan.Difficulty);
-        // Loaded again at this difficulty, as the solver played it.
-        if (!LoadStage(game, plan.Stage)) return;
+        const PlayerChoices own = ChoicesOf(game);
+        PlayerChoices replay{false, plan.Difficulty, own.Fps};
+        if (plan.Run) {
+            replay.Mouse = plan.Run->Input == InputMode::Mouse;
+            replay.Fps = plan.Run->Fps;
+        }
+        // Loaded again at this difficulty, as it was played.
+        MakeChoices(game, replay);
+        if (!LoadStage(game, plan.Stage)) {
+            MakeChoices(game, own);
+            return;
+        }
+        player.ReturnTo(own, plan.Stage);
         StartPlan(game, player);
         started = true;
     });

@@ -13,6 +13,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+
 namespace rotavex {
 
 void QtMessageBoxes::Show(const std::string& text)
@@ -23,6 +30,45 @@ void QtMessageBoxes::Show(const std::string& text)
                     QMessageBox::Ok, &m_screen);
     box.button(QMessageBox::Ok)->setIcon(QIcon()); // a plain box: no icon, not even on its button
     m_screen.RunModal(box);
+}
+
+TickAlarm::TickAlarm()
+{
+    m_fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (m_fd < 0) return;
+    m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] {
+        std::uint64_t expirations = 0;
+        [[maybe_unused]] const ssize_t got = read(m_fd, &expirations, sizeof expirations);
+    });
+}
+
+TickAlarm::~TickAlarm()
+{
+    m_notifier.reset();
+    if (m_fd >= 0) close(m_fd);
+}
+
+void TickAlarm::Set(std::uint32_t tick)
+{
+    if (!Works()) return;
+    // The steady clock is CLOCK_MONOTONIC; the tick begins that many milliseconds after the
+    // start of the current one.
+    const auto sinceStart = std::chrono::steady_clock::now().time_since_epoch();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(sinceStart).count();
+    const auto ahead = static_cast<std::int32_t>(tick - static_cast<std::uint32_t>(ms));
+    const std::int64_t ringMs = ms + std::max(ahead, 0);
+    itimerspec alarm{};
+    alarm.it_value.tv_sec = static_cast<time_t>(ringMs / 1000);
+    alarm.it_value.tv_nsec = static_cast<long>(ringMs % 1000) * 1'000'000;
+    timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &alarm, nullptr);
+}
+
+void TickAlarm::Clear()
+{
+    if (!Works()) return;
+    const itimerspec off{};
+    timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &off, nullptr);
 }
 
 QtEventPump::QtEventPump(GameScreen& screen) : m_screen(screen)
@@ -44,17 +90,22 @@ void QtEventPump::WaitUntil(std::uint32_t deadline)
     Clock& clock = game.Ports.Clock;
     for (std::uint32_t now = clock.Now(); TickBefore(now, deadline) && !game.Closing;
          now = clock.Now()) {
-        const auto remaining = static_cast<int>(deadline - now);
-        // The last millisecond is slept by the clock, which ends it at the deadline itself;
-        // the event loop's timers end up to a millisecond late.
-        if (remaining == 1 && clock.SleepUntil(deadline)) break;
-        // The timer's event wakes the wait a millisecond early (or at the deadline, for a clock
-        // that cannot sleep) if no other event comes first.
-        const bool fine = remaining > 1;
-        m_wake.start(fine ? remaining - 1 : remaining);
+        if (m_alarm.Works()) {
+            m_alarm.Set(deadline);
+        } else {
+            const auto remaining = static_cast<int>(deadline - now);
+            // The last millisecond is slept by the clock, which ends it at the deadline itself;
+            // the event loop's timers end up to a millisecond late.
+            if (remaining == 1 && clock.SleepUntil(deadline)) break;
+            // The timer's event wakes the wait a millisecond early (or at the deadline, for a
+            // clock that cannot sleep) if no other event comes first.
+            const bool fine = remaining > 1;
+            m_wake.start(fine ? remaining - 1 : remaining);
+        }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         m_screen.Present();
     }
+    m_alarm.Clear();
     m_wake.stop();
 }
 
@@ -73,9 +124,62 @@ int FloorDiv(int a, int b)
 
 } // namespace
 
+bool QtCursor::IsX11()
+{
+    return QGuiApplication::platformName() == QStringLiteral("xcb");
+}
+
+QtCursor::QtCursor(GameScreen& screen, bool eventsTellEveryMotion)
+    : m_screen(screen), m_watch(*this), m_eventsTellEveryMotion(eventsTellEveryMotion)
+{
+    QCoreApplication::instance()->installEventFilter(&m_watch);
+    constexpr int RecheckMs = 1000;
+    m_recheck.setSingleShot(true);
+    m_recheck.setInterval(RecheckMs);
+    QObject::connect(&m_recheck, &QTimer::timeout, [this] {
+        // Read again only while frames use it; otherwise forgotten, and read when next asked.
+        const bool inUse = m_readSinceCheck;
+        m_known.reset();
+        if (inUse) ScreenPos();
+        m_readSinceCheck = false;
+    });
+}
+
+bool QtCursor::PointerWatch::eventFilter(QObject*, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::Enter:
+    case QEvent::Leave:
+    case QEvent::NonClientAreaMouseMove:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::TabletMove:
+    case QEvent::Wheel: m_cursor.m_known.reset(); break;
+    default: break;
+    }
+    return false;
+}
+
+QPoint QtCursor::ScreenPos()
+{
+    m_readSinceCheck = true;
+    if (m_known) return *m_known;
+    const QPoint pos = QCursor::pos();
+    // Only over our window do its events tell that the pointer moved.
+    if (m_eventsTellEveryMotion && m_screen.underMouse()) {
+        m_known = pos;
+        m_recheck.start();
+    }
+    return pos;
+}
+
 ScreenPoint QtCursor::GetPos()
 {
-    const QPoint pos = QCursor::pos();
+    const QPoint pos = ScreenPos();
     if (m_scale == 1) return {pos.x(), pos.y()};
     const ScreenPoint scaled{FloorDiv(pos.x(), m_scale), FloorDiv(pos.y(), m_scale)};
     m_phase = pos - QPoint(scaled.x * m_scale, scaled.y * m_scale);
@@ -84,11 +188,14 @@ ScreenPoint QtCursor::GetPos()
 
 void QtCursor::SetPos(ScreenPoint point)
 {
-    if (m_scale == 1) {
-        QCursor::setPos(point.x, point.y);
-        return;
-    }
-    QCursor::setPos(point.x * m_scale + m_phase.x(), point.y * m_scale + m_phase.y());
+    const QPoint target =
+        m_scale == 1 ? QPoint(point.x, point.y)
+                     : QPoint(point.x * m_scale + m_phase.x(), point.y * m_scale + m_phase.y());
+    // Already there: QCursor::setPos would ask the X server where the pointer is before
+    // leaving it be.
+    if (m_known == target) return;
+    m_known.reset();
+    QCursor::setPos(target);
 }
 
 void QtCursor::SetVisible(bool visible)

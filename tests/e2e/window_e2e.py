@@ -230,7 +230,8 @@ class Session:
     def __init__(self, program, display, home, args, env=None):
         self.display = display
         self.env = dict(display.env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
-                        XDG_RUNTIME_DIR=home, SDL_AUDIODRIVER="dummy")
+                        XDG_DATA_HOME=os.path.join(home, "data"), XDG_RUNTIME_DIR=home,
+                        SDL_AUDIODRIVER="dummy")
         self.env.update(env or {})
         self.command = [program] + args
         display.sessions.append(self)

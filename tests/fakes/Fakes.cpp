@@ -118,7 +118,7 @@ GameFixture::GameFixture()
           GamePorts{Messages, Events, Cursor, Dialog, Clock, Music, Effects, Profiles})),
       G(*GamePtr)
 {
-    G.Observer = &Frames;
+    Attach(G, Frames);
     StartUp(G, Dir.Path());
     Music.Commands.clear();
 }

@@ -333,7 +333,10 @@ TEST_F(Controller, NothingActsDuringAReplayOrWhileClosing)
     } cases[] = {{"replay", true, false}, {"closing", false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        G.Observer = c.Replaying ? static_cast<FrameObserver*>(&replay) : &Frames;
+        if (c.Replaying)
+            Attach(G, replay);
+        else
+            Detach(G, replay);
         G.Closing = c.Closing;
         G.Play.LeftHeld = true; // the replay's own key
         const Outcome before = Now(G);

@@ -84,6 +84,101 @@ TEST(PlanText, DamagedPlansAreRefusedWithTheLine)
     }
 }
 
+Plan SampleRun(InputMode input)
+{
+    Plan run = SamplePlan();
+    RunRecord record;
+    record.Input = input;
+    record.Fps = 30;
+    record.StageHash = "0123456789abcdef";
+    record.StartPivot = {259, 145};
+    record.StartTip = {-3, 0};
+    record.StartHeld = HeldLeft;
+    record.StartButton = 2;
+    record.End = RunEnd::Abort;
+    if (input == InputMode::Keyboard) {
+        // Left held from before Start, then pressed again (a repeat); Z pressed before L.
+        record.Frames = {{"LL", {}, 0}, {}, {"ZL", {}, 0}, {}, {"RX", {}, 0}, {}};
+    } else {
+        run.Frames.assign(6, 0);
+        record.Frames = {{"", {0, 0}, 2},   {"1", {10, -10}, 1}, {"", {-3, 4}, 1},
+                         {"21", {1, 0}, 1}, {"", {0, 0}, 0},     {"2", {-10, 10}, 2}};
+    }
+    run.Run = record;
+    return run;
+}
+
+TEST(RunText, RoundTripKeepsEveryFieldInBothModes)
+{
+    const struct {
+        InputMode Input;
+        std::string Frames;
+    } cases[] = {
+        {InputMode::Keyboard, "- +LL\nL\nUL +ZL\nZ\nRX +RX\nUDLRZX\n"},
+        {InputMode::Mouse, "0 0 2\n10 -10 1 +1\n-3 4 1\n1 0 1 +21\n0 0 0\n-10 10 2 +2\n"},
+    };
+    for (const auto& c : cases) {
+        const Plan run = SampleRun(c.Input);
+        const std::string text = PlanToText(run);
+        EXPECT_EQ(text, "rotavex-plan 2\nset: ステージ set.sts\nstage: 3\ndifficulty: easy\n"
+                        "input: " +
+                            std::string(c.Input == InputMode::Mouse ? "mouse" : "keyboard") +
+                            "\nfps: 30\nstage-hash: 0123456789abcdef\nstart: 259 145 -3 0\n"
+                            "held: L\nbutton: 2\nend: abort\nframes: 6\nscore: 283\n---\n" +
+                            c.Frames);
+        std::string problem;
+        const auto read = PlanFromText(text, problem);
+        ASSERT_TRUE(read) << problem;
+        EXPECT_EQ(*read, run);
+    }
+}
+
+TEST(RunText, DamagedRunsAreRefusedWithTheLine)
+{
+    const std::string head = "rotavex-plan 2\nset: a.sts\nstage: 1\ndifficulty: normal\n"
+                             "fps: 10\nstage-hash: 0123456789abcdef\nstart: 1 2 3 4\n"
+                             "held: -\nbutton: 0\nend: goal\nframes: 1\nscore: 5\n";
+    const std::string keyboard = head + "input: keyboard\n---\n";
+    const std::string mouse = head + "input: mouse\n---\n";
+    const struct {
+        std::string Text;
+        std::string Problem;
+    } cases[] = {
+        {"rotavex-plan 3\n", "line 1 is not \"rotavex-plan 1\" or \"rotavex-plan 2\""},
+        // A plan has none of a run's items, and a run needs all of them.
+        {"rotavex-plan 1\ninput: mouse\n", "unknown header item \"input\""},
+        {head + "---\n-\n", "lacks one of set, stage, difficulty, frames, score, input, fps"},
+        {"rotavex-plan 2\nfps: 7\n", "bad fps \"7\""},
+        {"rotavex-plan 2\nstage-hash: 0123456789ABCDEF\n", "bad stage-hash"},
+        {"rotavex-plan 2\nstage-hash: 0123\n", "bad stage-hash"},
+        {"rotavex-plan 2\nstart: 1 2 3\n", "bad start \"1 2 3\""},
+        {"rotavex-plan 2\nstart: 1 2 3 x\n", "bad start"},
+        {"rotavex-plan 2\nbutton: 3\n", "bad button \"3\""},
+        {"rotavex-plan 2\nend: won\n", "bad end \"won\""},
+        {"rotavex-plan 2\ninput: joystick\n", "bad input"},
+        {keyboard + "L +Q\n", "line 15 \"L +Q\" is not a keyboard frame"},
+        {keyboard + "L +\n", "is not a keyboard frame"},
+        {keyboard + "L  +L\n", "is not a keyboard frame"},
+        {keyboard + "L +L +L\n", "is not a keyboard frame"},
+        {keyboard + "0 0 0\n", "is not a keyboard frame"},
+        {mouse + "11 0 0\n", "\"11 0 0\" is not a mouse frame"},
+        {mouse + "0 -11 0\n", "is not a mouse frame"},
+        {mouse + "0 0 3\n", "is not a mouse frame"},
+        {mouse + "0 0 1 +3\n", "is not a mouse frame"},
+        {mouse + "0 0\n", "is not a mouse frame"},
+        {mouse + "L\n", "is not a mouse frame"},
+    };
+    for (const auto& c : cases) {
+        std::string problem;
+        EXPECT_FALSE(PlanFromText(c.Text, problem)) << c.Text;
+        EXPECT_NE(problem.find(c.Problem), std::string::npos) << problem;
+    }
+    // The same header with a sound frame line reads.
+    std::string problem;
+    EXPECT_TRUE(PlanFromText(mouse + "0 0 1 +1\n", problem)) << problem;
+    EXPECT_TRUE(PlanFromText(keyboard + "L +L\n", problem)) << problem;
+}
+
 TEST(PlanFile, WrittenPlanReadsBackAndAMissingOneIsNamed)
 {
     TempDir dir;

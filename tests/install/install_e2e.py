@@ -4,14 +4,17 @@
 
 Usage: install_e2e.py BUILD_DIR
 
-Installs BUILD_DIR into a temporary prefix, checks the layout (program folder, launcher, desktop
-entry, file type, icons, metainfo), validates the desktop entry and the metainfo with their
-standard validators, and starts the installed launcher without arguments under a private Xvfb
-server: the player's copy of the bundled set must be made, the window must show the set's
-caption, and a copy the player already has must be left as it is. Then builds the Debian package
-and checks its dependencies and contents. The game runs and is watched with the window test's
-helpers: every wait is bounded but generous and polls, a failure prints the game's output, the
-visible windows and a screenshot, and the X server and the game are always stopped.
+Installs BUILD_DIR into a temporary prefix, checks the layout (the commands in bin/, the game's
+executable in libexec/rotavex/, its data in share/rotavex/ and nothing in lib/, desktop entry,
+file type, icons, metainfo, manual pages, copyright and changelog), validates the desktop entry
+and the metainfo with their standard validators, which must find nothing to warn about, and starts
+the installed launcher without arguments under a private Xvfb server: the player's copy of the
+bundled set must be made, the window must show the set's caption, the game must run in the data
+folder, and a copy the player already has must be left as it is. The installed solver must clear
+the bundled set's first stage. The game runs and is watched with the window test's helpers: every
+wait is bounded but generous and polls, a failure prints the game's output, the visible windows
+and a screenshot, and the X server and the game are always stopped. The Debian package is tested
+by package_e2e.py.
 """
 import os
 import signal
@@ -25,16 +28,18 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from window_e2e import Display, Failure, Session, check  # noqa: E402
 
 CAPTION = "Rotavex - Grand Tour"
-PROGRAM_FILES = ["rotavex", "rotavex.sts", "stage01.map", "stage12.map", "stage03.png",
-                 "Rotavx.html", "Rotavx.en.html", "Bgm1.mid", "Bgm6.mid", "Start.WAV"]
+DATA_FILES = ["rotavex.sts", "stage01.map", "stage12.map", "stage03.png", "Rotavx.html",
+              "Rotavx.en.html", "Bgm1.mid", "Bgm6.mid", "Start.WAV"]
 SHARE_FILES = ["applications/org.example.Rotavex.desktop",
+               "applications/org.example.RotavexEdit.desktop",
                "mime/packages/org.example.Rotavex.xml",
                "metainfo/org.example.Rotavex.metainfo.xml",
                "icons/hicolor/scalable/apps/org.example.Rotavex.svg",
-               "man/man6/rotavex.6.gz", "man/man6/rotavex-solve.6.gz"] + [
+               "man/man6/rotavex.6.gz", "man/man6/rotavex-solve.6.gz",
+               "man/man6/rotavex-edit.6.gz",
+               "doc/rotavex/copyright", "doc/rotavex/changelog.Debian.gz"] + [
     f"icons/hicolor/{s}x{s}/apps/org.example.Rotavex.png" for s in (16, 32, 48, 64, 128, 256)]
-PACKAGE_NEEDS = ["libqt6widgets6", "qt6-qpa-plugins", "libfluidsynth3", "libsdl2-mixer-2.0-0",
-                 "timgm6mb-soundfont", "fonts-ipafont-gothic"]
+COMMANDS = ["rotavex", "rotavex-solve", "rotavex-edit"]
 
 
 def run(args, **kwargs):
@@ -45,40 +50,52 @@ def run(args, **kwargs):
 
 
 def check_layout(prefix):
-    for name in PROGRAM_FILES:
-        check(os.path.isfile(os.path.join(prefix, "lib/rotavex", name)),
-              f"lib/rotavex/{name} is not installed")
+    for name in DATA_FILES:
+        check(os.path.isfile(os.path.join(prefix, "share/rotavex", name)),
+              f"share/rotavex/{name} is not installed")
     for name in SHARE_FILES:
         check(os.path.isfile(os.path.join(prefix, "share", name)),
               f"share/{name} is not installed")
-    launcher = os.path.join(prefix, "bin/rotavex")
-    check(os.path.isfile(launcher) and os.access(launcher, os.X_OK),
-          "bin/rotavex is not an executable launcher")
+    for path in [f"bin/{name}" for name in COMMANDS] + ["libexec/rotavex/rotavex"]:
+        full = os.path.join(prefix, path)
+        check(os.path.isfile(full) and os.access(full, os.X_OK), f"{path} is not an executable")
+    check(sorted(os.listdir(os.path.join(prefix, "libexec/rotavex"))) == ["rotavex"],
+          "libexec/rotavex holds more than the game's executable")
+    check(not os.path.exists(os.path.join(prefix, "lib")), "something is installed in lib/")
 
 
 def validate(prefix):
-    run(["desktop-file-validate",
-         os.path.join(prefix, "share/applications/org.example.Rotavex.desktop")])
-    run(["appstreamcli", "validate", "--no-net",
-         os.path.join(prefix, "share/metainfo/org.example.Rotavex.metainfo.xml")])
+    """The validators' own verdicts, and not one warning: both print nothing else then."""
+    for entry in ("org.example.Rotavex.desktop", "org.example.RotavexEdit.desktop"):
+        desktop = run(["desktop-file-validate", os.path.join(prefix, "share/applications", entry)])
+        check(desktop.strip() == "", f"desktop-file-validate {entry}:\n{desktop}")
+    metainfo = run(["appstreamcli", "validate", "--no-net", "--no-color",
+                    os.path.join(prefix, "share/metainfo/org.example.Rotavex.metainfo.xml")])
+    problems = [line for line in metainfo.splitlines() if line[:2] in ("E:", "W:", "I:")]
+    check(not problems, "appstreamcli validate --no-net:\n" + metainfo)
 
 
-def start_and_quit(launcher, display, home):
-    """Starts the launcher with no arguments, waits for the window, quits with Ctrl+Q."""
+def start_and_quit(launcher, display, home, data_dir):
+    """Starts the launcher with no arguments, waits for the window, checks that the game runs in
+    its data folder, quits with Ctrl+Q."""
     with Session(launcher, display, home, [],
                  env={"XDG_DATA_HOME": os.path.join(home, "data")}) as game:
         window = game.find_main(CAPTION)
+        working = os.readlink(f"/proc/{game.process.pid}/cwd")
+        check(working == os.path.realpath(data_dir),
+              f"the game runs in {working}, not in its data folder {data_dir}")
         game.key(window, "ctrl+q")
         check(game.exit_code() == 0, "the game did not end cleanly on Ctrl+Q")
 
 
 def check_first_and_later_start(prefix, work):
     launcher = os.path.join(prefix, "bin/rotavex")
+    data_dir = os.path.join(prefix, "share/rotavex")
     home = os.path.join(work, "home")
     os.makedirs(home, mode=0o700)  # also the runtime directory, which must be private
     copy = os.path.join(home, "data/rotavex")
     with Display() as display:
-        start_and_quit(launcher, display, home)
+        start_and_quit(launcher, display, home, data_dir)
         for name in ("rotavex.sts", "stage01.map", "stage12.map", "stage03.png"):
             check(os.path.isfile(os.path.join(copy, name)),
                   f"the first start did not copy {name} into {copy}")
@@ -88,24 +105,18 @@ def check_first_and_later_start(prefix, work):
             mine = f.read().replace(b"HighScore=0", b"HighScore=4321", 1)
         with open(player_set, "wb") as f:
             f.write(mine)
-        start_and_quit(launcher, display, home)
+        start_and_quit(launcher, display, home, data_dir)
         with open(player_set, "rb") as f:
             check(f.read() == mine, "a later start changed the player's copy of the set")
 
 
-def check_package(build, work):
-    out = os.path.join(work, "package")
-    run(["cpack", "-G", "DEB", "-B", out, "--config", os.path.join(build, "CPackConfig.cmake")])
-    debs = [n for n in os.listdir(out) if n.endswith(".deb")]
-    check(len(debs) == 1, f"cpack made {debs}, not one .deb")
-    deb = os.path.join(out, debs[0])
-    depends = run(["dpkg-deb", "-f", deb, "Depends"])
-    for package in PACKAGE_NEEDS:
-        check(package in depends, f"the package does not depend on {package}: {depends}")
-    contents = run(["dpkg-deb", "-c", deb])
-    for path in ("./usr/bin/rotavex", "./usr/lib/rotavex/rotavex", "./usr/lib/rotavex/rotavex.sts",
-                 "./usr/share/applications/org.example.Rotavex.desktop"):
-        check(path in contents, f"the package lacks {path}")
+def check_solver(prefix, work):
+    """The installed solver clears the bundled set's first stage, which clears itself."""
+    out = os.path.join(work, "plans")
+    os.makedirs(out)
+    report = run([os.path.join(prefix, "bin/rotavex-solve"), "--stage", "1", "--first-plan",
+                  "--out", out, os.path.join(prefix, "share/rotavex/rotavex.sts")])
+    check("clearable" in report, f"the solver did not clear stage 1:\n{report}")
 
 
 def main():
@@ -117,11 +128,11 @@ def main():
             check_layout(prefix)
             validate(prefix)
             check_first_and_later_start(prefix, work)
-            check_package(build, work)
+            check_solver(prefix, work)
         except Failure as failure:
             print("FAIL:", failure)
             return 1
-    print("installed game: layout, validators, launcher and package all right")
+    print("installed game: layout, validators, launcher and solver all right")
     return 0
 
 

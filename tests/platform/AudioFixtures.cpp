@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <numbers>
+#include <numeric>
 #include <thread>
 
 namespace rotavex::testing {
@@ -52,7 +53,8 @@ std::string MakeMidiFile(const std::vector<TestNote>& notes, int lengthMs, int p
     events.push_back({0, {'\xC0', static_cast<char>(program)}});
     for (const TestNote& n : notes) {
         events.push_back({n.startMs, {'\x90', static_cast<char>(n.key), 100}});
-        events.push_back({n.startMs + n.lengthMs, {'\x80', static_cast<char>(n.key), 0}});
+        if (n.lengthMs >= 0)
+            events.push_back({n.startMs + n.lengthMs, {'\x80', static_cast<char>(n.key), 0}});
     }
     std::stable_sort(events.begin(), events.end(),
                      [](const Timed& a, const Timed& b) { return a.ms < b.ms; });
@@ -150,6 +152,41 @@ std::size_t AudibleFrames(const std::vector<std::int16_t>& stereo)
         if (Energy(stereo, first, first + block) > AudibleEnergy) audible += block;
     }
     return audible;
+}
+
+double TotalEnergy(const std::vector<std::int16_t>& samples)
+{
+    return Energy(samples, 0, samples.size() / 2) * double(samples.size());
+}
+
+std::vector<double> Envelope(const std::vector<std::int16_t>& stereo, std::size_t count)
+{
+    constexpr std::size_t block = FramesPerSecond / 20;
+    const auto audible = std::find_if(stereo.begin(), stereo.end(),
+                                      [](std::int16_t v) { return std::abs(v) > 100; });
+    const auto first = static_cast<std::size_t>(audible - stereo.begin()) / 2;
+    std::vector<double> levels;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t from = first + i * block;
+        levels.push_back(10 * std::log10(Energy(stereo, from, from + block) + 1e-12));
+    }
+    return levels;
+}
+
+double Correlation(const std::vector<double>& a, const std::vector<double>& b)
+{
+    const auto mean = [](const std::vector<double>& v) {
+        return std::accumulate(v.begin(), v.end(), 0.0) / double(v.size());
+    };
+    const double ma = mean(a);
+    const double mb = mean(b);
+    double ab = 0, aa = 0, bb = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        ab += (a[i] - ma) * (b[i] - mb);
+        aa += (a[i] - ma) * (a[i] - ma);
+        bb += (b[i] - mb) * (b[i] - mb);
+    }
+    return ab / std::sqrt(aa * bb);
 }
 
 std::vector<std::int16_t> RenderOffline(const std::string& midiFile, const std::string& soundFont,

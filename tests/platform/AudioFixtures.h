@@ -15,7 +15,7 @@ namespace rotavex::testing {
 struct TestNote {
     int key;
     int startMs;
-    int lengthMs;
+    int lengthMs; // negative: never released
 };
 
 // A format 0 file at one tick per millisecond: program on channel 0, then the notes at
@@ -49,6 +49,15 @@ double Energy(const std::vector<std::int16_t>& stereo, std::size_t firstFrame,
 
 // Frames of the output whose 10 ms block is audible.
 std::size_t AudibleFrames(const std::vector<std::int16_t>& stereo);
+
+// The sum of the squares of the samples, full scale 1.0.
+double TotalEnergy(const std::vector<std::int16_t>& samples);
+
+// The level in dB of each 50 ms block from the first audible sample (about -50 dBFS) on,
+// count blocks.
+std::vector<double> Envelope(const std::vector<std::int16_t>& stereo, std::size_t count);
+
+double Correlation(const std::vector<double>& a, const std::vector<double>& b);
 
 // The song rendered offline by FluidSynth with soundFont, as the game has always set it up:
 // 44.1 kHz 16-bit stereo, gain 0.5, reverb and chorus at FluidSynth's defaults; tailSeconds of

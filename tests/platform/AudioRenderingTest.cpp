@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <numeric>
 #include <optional>
 
 namespace rotavex {
@@ -23,9 +22,12 @@ namespace {
 using namespace std::chrono_literals;
 using testing::AudibleEnergy;
 using testing::AudibleFrames;
+using testing::Correlation;
 using testing::Energy;
+using testing::Envelope;
 using testing::FramesPerSecond;
 using testing::SilentEnergy;
+using testing::TotalEnergy;
 
 constexpr auto Patience = 30s; // generous: a busy machine and sanitizer builds run slowly
 
@@ -124,44 +126,6 @@ TEST_F(DiskOutputTest, EffectsReturnAtOnceAndANewOneEndsTheOneSounding)
     // Not the rest of the long one: its part until it was replaced, the short one, a mixing
     // buffer or two.
     EXPECT_LT(audibleSeconds, replacedAt - startedAt + 0.1 + 0.15);
-}
-
-// The sum of the squares of the samples, full scale 1.0.
-double TotalEnergy(const std::vector<std::int16_t>& samples)
-{
-    return Energy(samples, 0, samples.size() / 2) * double(samples.size());
-}
-
-// The level in dB of each 50 ms block from the first audible sample (about -50 dBFS) on,
-// count blocks.
-std::vector<double> Envelope(const std::vector<std::int16_t>& stereo, std::size_t count)
-{
-    constexpr std::size_t block = FramesPerSecond / 20;
-    const auto audible = std::find_if(stereo.begin(), stereo.end(),
-                                      [](std::int16_t v) { return std::abs(v) > 100; });
-    const auto first = static_cast<std::size_t>(audible - stereo.begin()) / 2;
-    std::vector<double> levels;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t from = first + i * block;
-        levels.push_back(10 * std::log10(Energy(stereo, from, from + block) + 1e-12));
-    }
-    return levels;
-}
-
-double Correlation(const std::vector<double>& a, const std::vector<double>& b)
-{
-    const auto mean = [](const std::vector<double>& v) {
-        return std::accumulate(v.begin(), v.end(), 0.0) / double(v.size());
-    };
-    const double ma = mean(a);
-    const double mb = mean(b);
-    double ab = 0, aa = 0, bb = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        ab += (a[i] - ma) * (b[i] - mb);
-        aa += (a[i] - ma) * (a[i] - ma);
-        bb += (b[i] - mb) * (b[i] - mb);
-    }
-    return ab / std::sqrt(aa * bb);
 }
 
 // A jingle through the device against FluidSynth rendering it offline as the game has always

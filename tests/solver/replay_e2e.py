@@ -58,9 +58,9 @@ def main():
         os.makedirs(home)
         with e2e.Display() as display, \
                 e2e.Session(rotavex, display, home, ["--replay", plan_path, set_path]) as game:
-            # The replay starts at once: the caption may show a rate already, or the blanks a
-            # run of the loop leaves when it has ended.
-            main_window = game.find_main("Rotavex - Replay", r"(  (\d+FPS)?)?")
+            # The replay starts at once, and says so in the caption, which may show a rate
+            # already.
+            main_window = game.find_main("リプレイ - Rotavex - Replay", r"(  (\d+FPS)?)?")
             # The player's keys during the replay would change its course: they are ignored.
             for _ in range(3):
                 game.key(main_window, "Left", "Up", "z")

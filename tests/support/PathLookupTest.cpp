@@ -62,5 +62,57 @@ TEST_F(ResolveStagePathTest, PrefersTheExactNameAndOtherwiseTheFirstInByteOrder)
     EXPECT_EQ(Resolve("maps/Stage1.TXT"), At("maps/STAGE1.TXT"));
 }
 
+// The layouts a program directory is found in: a build tree with the data beside the executable,
+// an installed tree with the executable in libexec/rotavex and the data in share/rotavex.
+class FindProgramDirectoryTest : public ::testing::Test {
+protected:
+    static constexpr const char* Installed = "../../share/rotavex";
+
+    std::string Find(const std::string& executableDir) const
+    {
+        return FindProgramDirectory(m_dir.Path() + executableDir, Installed);
+    }
+    std::string At(const std::string& name) const { return m_dir.Path() + name; }
+    std::string Real(const std::string& name) const
+    {
+        return std::filesystem::canonical(At(name)).string();
+    }
+
+    testing::TempDir m_dir;
+};
+
+TEST_F(FindProgramDirectoryTest, TakesTheDataBesideTheExecutableInABuildTree)
+{
+    m_dir.Write("build/program/rotavex", "");
+    m_dir.Write("build/program/Bgm1.mid", "M");
+    EXPECT_EQ(Find("build/program"), At("build/program"));
+    // An installed tree next to the build tree is not taken for it.
+    m_dir.Write("share/rotavex/Bgm1.mid", "M");
+    EXPECT_EQ(Find("build/program"), At("build/program"));
+}
+
+TEST_F(FindProgramDirectoryTest, TakesTheRealInstalledDataFolderOtherwise)
+{
+    m_dir.Write("usr/libexec/rotavex/rotavex", "");
+    m_dir.Write("usr/share/rotavex/Bgm1.mid", "M");
+    EXPECT_EQ(Find("usr/libexec/rotavex"), Real("usr/share/rotavex"));
+
+    // A data folder that is a link is given as the folder it leads to.
+    m_dir.Write("opt/libexec/rotavex/rotavex", "");
+    m_dir.Write("data/Bgm1.mid", "M");
+    std::filesystem::create_directories(At("opt/share"));
+    std::filesystem::create_directory_symlink(At("data"), At("opt/share/rotavex"));
+    EXPECT_EQ(Find("opt/libexec/rotavex"), Real("data"));
+}
+
+TEST_F(FindProgramDirectoryTest, FallsBackToTheExecutablesFolder)
+{
+    m_dir.Write("lone/libexec/rotavex/rotavex", "");
+    EXPECT_EQ(Find("lone/libexec/rotavex"), At("lone/libexec/rotavex")); // no data anywhere
+    m_dir.Write("file/libexec/rotavex/rotavex", "");
+    m_dir.Write("file/share/rotavex", "not a folder");
+    EXPECT_EQ(Find("file/libexec/rotavex"), At("file/libexec/rotavex"));
+}
+
 } // namespace
 } // namespace rotavex

@@ -65,6 +65,34 @@ TEST(CommandLineTest, HelpVersionAndMistakes)
     }
 }
 
+TEST(CommandLineTest, StageNumbersAreReadAndBadOnesRefused)
+{
+    struct Case {
+        QStringList Arguments;
+        Action Expected;
+        int Stage;
+        const char* InText;
+    };
+    const Case cases[] = {
+        {{"--stage", "3", "set.sts"}, Action::Run, 3, ""},
+        {{"set.sts", "--stage=12"}, Action::Run, 12, ""},
+        {{"--stage", "0", "set.sts"}, Action::Refuse, 0, "from 1, not \"0\""},
+        {{"--stage", "-2", "set.sts"}, Action::Refuse, 0, "from 1, not \"-2\""},
+        {{"--stage", "two", "set.sts"}, Action::Refuse, 0, "from 1, not \"two\""},
+        {{"--stage", "2"}, Action::Refuse, 2, "--stage needs a stage set"},
+        {{"--stage", "2", "--replay", "a.plan", "set.sts"}, Action::Refuse, 2, "the plan names"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Arguments.join(' ').toStdString());
+        const CommandLine line = ParseCommandLine(QStringList{"rotavex"} + c.Arguments);
+        EXPECT_EQ(line.Action, c.Expected) << line.Text.toStdString();
+        if (c.Expected == Action::Run) {
+            EXPECT_EQ(line.Stage, c.Stage);
+        }
+        EXPECT_TRUE(line.Text.contains(QString::fromUtf8(c.InText))) << line.Text.toStdString();
+    }
+}
+
 TEST(CommandLineTest, HelpAndVersionAreSeenBeforeTheWindowSystem)
 {
     struct Case {

@@ -38,6 +38,8 @@ const EnglishCaption EnglishCaptions[] = {
     {"mnuStart", "&Start"},
     {"mnuPause", "&Pause"},
     {"mnuGameOver", "Ab&ort"},
+    {"mnuWatchBest", "&Watch best run"},
+    {"mnuWatchLast", "Watch last game(&R)"}, // no R in its words
     {"mnuLoad", "&Load stage data"},
     {"mnuQuit", "&Quit"},
     {"mnuOption", "&Options"},
@@ -60,6 +62,7 @@ const EnglishCaption EnglishCaptions[] = {
     {"mnuBlockColorChange2", "&Item"},
     {"mnuBlockColorChange3", "&Start"},
     {"mnuBlockColorChange4", "&Goal"},
+    {"mnuGhost", "&Ghost"},
     {"mnuZoom", "&Zoom"},
     {"mnuZoom1", "1x(&1)"}, // the factors read the same in both languages
     {"mnuZoom2", "2x(&2)"},

@@ -10,14 +10,16 @@
 int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The window's preferences (and the registry) go to a folder of this run, never to the
-    // developer's own ~/.config.
+    // The window's preferences (and the registry) and the runs it records go to folders of this
+    // run, never to the developer's own ~/.config and ~/.local/share.
     const QTemporaryDir config;
-    if (!config.isValid()) {
-        std::fputs("ui_tests: no temporary folder for XDG_CONFIG_HOME\n", stderr);
+    const QTemporaryDir data;
+    if (!config.isValid() || !data.isValid()) {
+        std::fputs("ui_tests: no temporary folder for XDG_CONFIG_HOME or XDG_DATA_HOME\n", stderr);
         return 1;
     }
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
     QApplication app(argc, argv);
     // The suites close windows without an event loop to leave.
     QApplication::setQuitOnLastWindowClosed(false);

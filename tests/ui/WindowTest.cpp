@@ -71,11 +71,11 @@ TEST_F(ScreenStartUp, MenusHoldTheirEntriesInOrder)
     EXPECT_EQ(bar[0]->text(), QStringLiteral("ファイル(&F)"));
     EXPECT_EQ(bar[1]->text(), QStringLiteral("オプション(&O)"));
     EXPECT_EQ(bar[2]->text(), QStringLiteral("ヘルプ(&H)"));
-    EXPECT_EQ(entries(bar[0]->menu()), "mnuStart mnuPause mnuGameOver - mnuLoad - mnuQuit");
-    EXPECT_EQ(
-        entries(bar[1]->menu()),
-        "mnuKeyboard mnuMouse - mnuBGM mnuSound - mnuDif mnuFPS mnuBlockColor - mnuLanguage - "
-        "mnuZoom");
+    EXPECT_EQ(entries(bar[0]->menu()),
+              "mnuStart mnuPause mnuGameOver - mnuWatchBest mnuWatchLast - mnuLoad - mnuQuit");
+    EXPECT_EQ(entries(bar[1]->menu()),
+              "mnuKeyboard mnuMouse - mnuBGM mnuSound - mnuDif mnuFPS mnuBlockColor - mnuGhost - "
+              "mnuLanguage - mnuZoom");
     EXPECT_EQ(entries(bar[2]->menu()), "mnuShowHelp mnuVersion");
     EXPECT_EQ(entries(Action("mnuDif")->menu()), "mnuDifHard mnuDifNormal mnuDifEasy");
     EXPECT_EQ(entries(Action("mnuFPS")->menu()), "mnuFPSNowait mnuFPS30 mnuFPS10 mnuFPS5");

@@ -101,7 +101,7 @@ std::shared_ptr<RenderedSong> SongRenderer::NextToRender() const
     return next;
 }
 
-bool SongRenderer::MakeRoomFor(const RenderedSong& song, std::int64_t rate)
+std::size_t SongRenderer::MakeRoomFor(const RenderedSong& song, std::int64_t rate)
 {
     // Packed music takes about 60 % of its frames' size; what is under way counts at 70 %.
     const auto sizeOf = [rate](const RenderedSong& s) {
@@ -109,7 +109,7 @@ bool SongRenderer::MakeRoomFor(const RenderedSong& song, std::int64_t rate)
                             : BytesOf(FrameAt(s.m_song.lengthUs, rate)) / 10 * 7;
     };
     const std::size_t needed = sizeOf(song);
-    if (needed > BudgetBytes) return false;
+    if (needed > BudgetBytes) return 0;
     while (true) {
         // What the renderings made or under way hold; those waiting hold nothing yet.
         std::size_t used = 0;
@@ -118,7 +118,7 @@ bool SongRenderer::MakeRoomFor(const RenderedSong& song, std::int64_t rate)
                                      s->m_state == RenderedSong::State::Rendering))
                 used += sizeOf(*s);
         }
-        if (used + needed <= BudgetBytes) return true;
+        if (used + needed <= BudgetBytes) return BudgetBytes - used;
         // The rendering asked for longest ago that nothing plays goes; its memory is freed as
         // soon as nothing holds it.
         auto oldest = m_songs.end();
@@ -128,7 +128,7 @@ bool SongRenderer::MakeRoomFor(const RenderedSong& song, std::int64_t rate)
                 continue;
             if (oldest == m_songs.end() || (*it)->m_lastAsked < (*oldest)->m_lastAsked) oldest = it;
         }
-        if (oldest == m_songs.end()) return false;
+        if (oldest == m_songs.end()) return 0;
         m_songs.erase(oldest);
     }
 }
@@ -148,6 +148,7 @@ void SongRenderer::Run()
     std::int64_t synthFrames = 0;
     while (true) {
         std::shared_ptr<RenderedSong> song;
+        std::size_t room = 0;
         {
             std::lock_guard lock(m_mutex);
             song = m_closing ? nullptr : NextToRender();
@@ -156,7 +157,8 @@ void SongRenderer::Run()
                 m_changed.notify_all();
                 break;
             }
-            if (!synth || !MakeRoomFor(*song, synth->Rate())) {
+            room = synth ? MakeRoomFor(*song, synth->Rate()) : 0;
+            if (room == 0) {
                 song->m_state = RenderedSong::State::Failed;
                 m_changed.notify_all();
                 continue;
@@ -165,7 +167,7 @@ void SongRenderer::Run()
             m_underWay = song.get();
             m_stop = false;
         }
-        const bool rendered = Render(*synth, synthFrames, *song);
+        const bool rendered = Render(*synth, synthFrames, *song, room);
         std::lock_guard lock(m_mutex);
         m_underWay = nullptr;
         if (rendered) {
@@ -190,7 +192,8 @@ void SongRenderer::Run()
     malloc_trim(0);
 }
 
-bool SongRenderer::Render(Synthesizer& synth, std::int64_t& synthFrames, RenderedSong& song)
+bool SongRenderer::Render(Synthesizer& synth, std::int64_t& synthFrames, RenderedSong& song,
+                          std::size_t room)
 {
     fluid_synth_t* s = synth.Get();
     const std::int64_t rate = synth.Rate();
@@ -241,12 +244,13 @@ bool SongRenderer::Render(Synthesizer& synth, std::int64_t& synthFrames, Rendere
             std::min({stop, song.m_songFrames, position + ChunkFrames}) - position;
         write(step);
         position += step;
-        if (m_stop) return false;
+        // A song that packs worse than music does is given up before it outgrows its room.
+        if (m_stop || song.m_audio.Bytes() > room) return false;
     }
     // The release, until the last voice has died away.
     std::int64_t released = 0;
     while (fluid_synth_get_active_voice_count(s) > 0) {
-        if (released >= maxRelease || m_stop) return false;
+        if (released >= maxRelease || m_stop || song.m_audio.Bytes() > room) return false;
         write(SynthBlockFrames);
         released += SynthBlockFrames;
     }

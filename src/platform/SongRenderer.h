@@ -61,8 +61,10 @@ private:
 // whose notes never die away, is not rendered and plays live.
 class SongRenderer {
 public:
-    // Within this the renderings kept take their memory: two stage tunes and the jingles.
-    static constexpr std::size_t BudgetBytes = std::size_t{16} << 20;
+    // Within this the renderings kept take their memory: a stage tune of up to 90 s and the
+    // jingles. With the window (58 MB) and the renderer's synthesiser the game stays within
+    // 80 MiB.
+    static constexpr std::size_t BudgetBytes = std::size_t{12} << 20;
     // A song whose notes still sound this long after its end is not rendered.
     static constexpr int MaxReleaseSeconds = 10;
 
@@ -85,11 +87,13 @@ private:
     // With m_mutex held.
     void StartThreadIfNeeded();
     std::shared_ptr<RenderedSong> NextToRender() const;
-    bool MakeRoomFor(const RenderedSong& song, std::int64_t rate);
+    // The bytes the song may take, others forgotten to make room; 0 when it cannot have enough.
+    std::size_t MakeRoomFor(const RenderedSong& song, std::int64_t rate);
 
     void Run();
     // On the renderer's thread, without the lock: false when given up.
-    bool Render(Synthesizer& synth, std::int64_t& synthFrames, RenderedSong& song);
+    bool Render(Synthesizer& synth, std::int64_t& synthFrames, RenderedSong& song,
+                std::size_t room);
 
     std::mutex m_mutex;
     std::condition_variable m_changed;

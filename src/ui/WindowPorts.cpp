@@ -201,10 +201,14 @@ void QtCursor::SetPos(ScreenPoint point)
 void QtCursor::SetVisible(bool visible)
 {
     if (visible == !m_hidden) return;
-    if (visible)
+    if (visible) {
         QGuiApplication::restoreOverrideCursor();
-    else
+        // Shown, the cursor is the player's again: nothing reads it until it is held once more.
+        m_known.reset();
+        m_recheck.stop();
+    } else {
         QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+    }
     m_hidden = !visible;
 }
 

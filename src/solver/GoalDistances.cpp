@@ -363,14 +363,28 @@ std::int64_t GoalDistances::FramesAtLeast(std::int32_t tipX, std::int32_t tipY,
                                           std::int32_t radius) const
 {
     if (!m_hasGoal) return std::numeric_limits<std::int64_t>::max();
-    return FramesToCover(m_straight[CellIndex(tipX, tipY)], radius);
+    const std::size_t cell = CellIndex(tipX, tipY);
+    return CoverFrom(0, cell, m_straight[cell], radius);
 }
 
 std::int64_t GoalDistances::FramesToItemAtLeast(int item, std::int32_t tipX, std::int32_t tipY,
                                                 std::int32_t radius) const
 {
-    return FramesToCover(m_itemStraight.at(static_cast<std::size_t>(item))[CellIndex(tipX, tipY)],
-                         radius);
+    const std::size_t cell = CellIndex(tipX, tipY);
+    return CoverFrom(item + 1, cell, m_itemStraight.at(static_cast<std::size_t>(item))[cell],
+                     radius);
+}
+
+std::int64_t GoalDistances::CoverFrom(int target, std::size_t cell, double distance,
+                                      std::int32_t radius) const
+{
+    // Cells and items both number fewer than the map's cells.
+    static_assert(MapRows * MapColumns < (1 << 16));
+    const std::uint64_t key = (std::uint64_t{static_cast<std::uint32_t>(radius)} << 32) |
+                              (static_cast<std::uint64_t>(target + 1) << 16) | cell;
+    KnownCover& known = m_knownCovers[(key * 0x9e3779b97f4a7c15ull) >> (64 - KnownCoverBits)];
+    if (known.Key != key) known = {key, FramesToCover(distance, radius)};
+    return known.Frames;
 }
 
 std::int64_t GoalDistances::FramesToCover(double distance, std::int32_t radius)

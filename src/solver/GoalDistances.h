@@ -90,6 +90,10 @@ private:
     }
     // The fewest frames to cover distance pixels from an arm of length radius.
     static std::int64_t FramesToCover(double distance, std::int32_t radius);
+    // FramesToCover from the cell at `cell` to a target (0: the goal, i + 1: item i), remembered:
+    // a search asks about few cells and lengths, again and again.
+    std::int64_t CoverFrom(int target, std::size_t cell, double distance,
+                           std::int32_t radius) const;
     // Least distance from the pixels of each cell to a pixel of the cells given.
     std::vector<double> StraightTo(const std::vector<std::pair<int, int>>& cells) const;
 
@@ -104,6 +108,13 @@ private:
     bool m_hasGoal = false;
     std::vector<double> m_alongFree; // per cell, pixels
     std::vector<double> m_straight;  // per cell: least distance from its pixels to a goal pixel
+    struct KnownCover {
+        std::uint64_t Key = 0; // the radius, the target + 1 and the cell; 0: empty
+        std::int64_t Frames = 0;
+    };
+    static constexpr int KnownCoverBits = 14;
+    mutable std::vector<KnownCover> m_knownCovers =
+        std::vector<KnownCover>(std::size_t{1} << KnownCoverBits);
 };
 
 } // namespace rotavex

@@ -271,16 +271,19 @@ std::optional<ScoreAtMost> ScoreBound::BestPossible(const FrameSnapshot& s,
         if (!best || score > best->Score) best = ScoreAtMost{score, cost};
     };
     const int remaining = m_hard ? 0 : m_items.Remaining(s.ItemSet);
-    std::array<std::int64_t, 64> via{};
-    if (remaining > static_cast<int>(via.size())) {
+    // Only the first `left` entries are written and read: left as they come, as zeroing them all
+    // took as long as the rest of the bound.
+    constexpr std::size_t MostItems = 64;
+    if (remaining > static_cast<int>(MostItems)) {
         // So many items left: all of them count as taken on the way at no cost.
         consider(remaining, any);
         return best;
     }
 
     // The items' sums without the open bound, and what they allow.
-    std::array<int, 64> items{};
-    std::array<std::int64_t, 64> sorted{};
+    std::array<int, MostItems> items;
+    std::array<std::int64_t, MostItems> sorted;
+    std::array<std::int64_t, MostItems> via;
     std::size_t left = 0;
     for (int item = 0; item < m_items.Count() && remaining > 0; ++item) {
         if (m_items.Taken(s.ItemSet, item)) continue;

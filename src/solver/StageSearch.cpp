@@ -71,15 +71,18 @@ struct Node {
     std::int16_t PivotX = 0, PivotY = 0, TipX = 0, TipY = 0;
     std::uint32_t ItemSet = 0;
     std::uint16_t SlowFrames = 0;
-    HeldKeys Held = 0; // also the keys held in the frame that led here
-    // Bound is the quick one, without the open bounds: they are worked out when the node is
-    // expanded, as most nodes kept never are.
-    bool QuickBound = false;
+    HeldKeys Held = 0;      // also the keys held in the frame that led here
+    std::uint8_t Flags = 0; // QuickBound, Superseded
     std::int32_t TimeLeft = 0;
     std::int32_t Bound = 0; // no plan on from here scores more
     std::uint32_t Parent = NoParent;
 };
 static_assert(sizeof(Node) == 36);
+// Bound is the quick one, without the open bounds: they are worked out when the node is expanded,
+// as most nodes kept never are.
+constexpr std::uint8_t QuickBound = 1;
+// A copy of the node with more time has been kept: this one is not expanded.
+constexpr std::uint8_t Superseded = 2;
 
 // The position of a node as three words: everything but the time, the bound and the parent.
 using PositionKey = std::array<std::uint64_t, 3>;
@@ -162,30 +165,28 @@ public:
         m_used = 0;
     }
 
-    // The index of the node at this position, or NoParent for none.
-    std::uint32_t Find(const PositionKey& key) const
-    {
-        const std::uint64_t hash = HashOf(key);
-        return Index(m_slots.get()[Probe(key, hash)]);
-    }
-    // Makes node the one at its position.
-    void Put(const PositionKey& key, std::uint32_t node)
+    // The slot for this position: empty, or holding the node at it (Index). Written by Put
+    // before the table next changes.
+    std::uint64_t& SlotOf(const PositionKey& key, std::uint64_t hash)
     {
         if (4 * (m_used + 1) > 3 * m_size) Grow();
-        const std::uint64_t hash = HashOf(key);
-        std::uint64_t& slot = m_slots.get()[Probe(key, hash)];
+        return m_slots.get()[Probe(key, hash)];
+    }
+    // Makes node the one at the slot's position.
+    void Put(std::uint64_t& slot, std::uint64_t hash, std::uint32_t node)
+    {
         if (slot == 0) ++m_used;
         slot = (hash & ~std::uint64_t{0xffffffff}) | (std::uint64_t{node} + 1);
+    }
+    static std::uint32_t Index(std::uint64_t slot)
+    {
+        return static_cast<std::uint32_t>(slot & 0xffffffff) - 1;
     }
 
 private:
     struct Free {
         void operator()(std::uint64_t* table) const { std::free(table); }
     };
-    static std::uint32_t Index(std::uint64_t slot)
-    {
-        return static_cast<std::uint32_t>(slot & 0xffffffff) - 1;
-    }
     std::size_t Probe(const PositionKey& key, std::uint64_t hash) const
     {
         const std::size_t mask = m_size - 1;
@@ -361,7 +362,7 @@ std::optional<Node> Search::Pack(const FrameSnapshot& s, std::uint32_t parent, s
     node.ItemSet = s.ItemSet;
     node.SlowFrames = static_cast<std::uint16_t>(s.SlowFrames);
     node.Held = s.Held;
-    node.QuickBound = quick;
+    node.Flags = quick ? QuickBound : 0;
     node.TimeLeft = static_cast<std::int32_t>(s.TimeLeft);
     node.Bound = static_cast<std::int32_t>(
         std::min<std::int64_t>(bound, std::numeric_limits<std::int32_t>::max()));
@@ -397,11 +398,16 @@ void Search::Keep(const FrameSnapshot& s, std::uint32_t parent, std::int64_t bou
         return;
     }
     const PositionKey key = KeyOf(*node);
-    const std::uint32_t known = m_table.Find(key);
-    if (known != NoParent && m_nodes[known].TimeLeft >= node->TimeLeft) return;
-    // A better copy is a new node: the nodes found from the old one keep their own path.
+    const std::uint64_t hash = HashOf(key);
+    std::uint64_t& slot = m_table.SlotOf(key, hash);
+    if (slot != 0) {
+        Node& known = m_nodes[StateTable::Index(slot)];
+        if (known.TimeLeft >= node->TimeLeft) return;
+        // A better copy is a new node: the nodes found from the old one keep their own path.
+        known.Flags |= Superseded;
+    }
     const std::uint32_t index = m_nodes.Add(*node);
-    m_table.Put(key, index);
+    m_table.Put(slot, hash, index);
     m_open.Push(Priority(s, order), index);
 }
 
@@ -441,17 +447,16 @@ Search::End Search::Pass(std::span<const HeldKeys> choices, bool untilFirstPlan,
         if (static_cast<std::int64_t>(m_nodes.Size()) >= m_limits.MaxStates) return End::Limit;
         const std::uint32_t index = m_open.Pop();
         Node& node = m_nodes[index];
-        // Superseded by a copy with more time.
-        if (m_table.Find(KeyOf(node)) != index) continue;
+        if (node.Flags & Superseded) continue;
         const FrameSnapshot state = Unpack(node);
         // A better best may have come since the state was kept.
         if (m_bestScore && node.Bound <= *m_bestScore) continue;
-        if (node.QuickBound) {
+        if (node.Flags & QuickBound) {
             const auto bound = m_bound.BestPossible(state, m_bestScore);
             if (!bound || (m_bestScore && bound->Score <= *m_bestScore)) continue;
             node.Bound = static_cast<std::int32_t>(
                 std::min<std::int64_t>(bound->Score, std::numeric_limits<std::int32_t>::max()));
-            node.QuickBound = false;
+            node.Flags &= static_cast<std::uint8_t>(~QuickBound);
         }
         for (const HeldKeys keys : choices) {
             FrameSnapshot next;
@@ -513,9 +518,9 @@ std::optional<std::int64_t> Search::BoundOfOpenNodes() const
     std::optional<std::int64_t> most = m_bestScore;
     m_open.ForEachNode([&](std::uint32_t index) {
         const Node& node = m_nodes[index];
-        if (most && node.Bound <= *most) return;
         // A superseded node is covered by its copy with more time.
-        if (m_table.Find(KeyOf(node)) == index) most = node.Bound;
+        if ((node.Flags & Superseded) || (most && node.Bound <= *most)) return;
+        most = node.Bound;
     });
     return most;
 }

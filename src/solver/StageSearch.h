@@ -68,6 +68,9 @@ struct StageVerdict {
 
 // Searches stage `stage` of the set at setPath from Start, at the difficulty. A plan found is
 // replayed from scratch on a fresh game before it is reported. Nothing is written to the set.
+// The search runs on the calling thread with a game of its own, so a program may run it on a
+// thread of its own (limits.Cancel and limits.Progress are for that); a QCoreApplication must
+// exist for a stage's background picture to load.
 StageVerdict SolveStage(const std::string& setPath, std::int32_t stage, Difficulty difficulty,
                         const SearchLimits& limits);
 

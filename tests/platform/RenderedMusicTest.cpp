@@ -25,6 +25,9 @@ using testing::MakeMidiFile;
 using testing::TestNote;
 
 constexpr auto Patience = 30s; // generous: a busy machine and sanitizer builds run slowly
+// Renderings run at the lowest priority, on what time other work leaves: with every core busy
+// that may be little.
+constexpr auto RenderingPatience = 5min;
 constexpr int Organ = 19;      // sounds evenly while a key is held
 
 class RenderedMusicTest : public ::testing::Test {
@@ -84,7 +87,7 @@ TEST_F(RenderedMusicTest, APassFromTheStartSoundsFromMemoryAsTheSynthesiserPlays
 {
     const std::string jingle = std::string(ROTAVEX_SOUNDS_DIR) + "/Allclear.mid";
     Open(jingle);
-    ASSERT_TRUE(m_music->WaitForRenderings(Patience));
+    ASSERT_TRUE(m_music->WaitForRenderings(RenderingPatience));
     const std::int64_t synthesized = m_music->SynthesizedFrames();
     ASSERT_EQ(Send("play midifile from 0"), 0u);
     ASSERT_TRUE(PlaysToTheEnd());
@@ -114,7 +117,7 @@ TEST_F(RenderedMusicTest, PassesFromMemoryAnswerAndRingOnAsLivePassesDo)
         SCOPED_TRACE(rendered ? "from memory" : "live");
         Open(tune);
         if (rendered) {
-            ASSERT_TRUE(m_music->WaitForRenderings(Patience));
+            ASSERT_TRUE(m_music->WaitForRenderings(RenderingPatience));
         }
         const std::int64_t synthesized = m_music->SynthesizedFrames();
         const auto playedAt = static_cast<std::size_t>(OutputSeconds() * FramesPerSecond);
@@ -151,7 +154,7 @@ TEST_F(RenderedMusicTest, AResumeHandsOverToMemoryWithoutAGapOrADoubling)
     for (int ms = 0; ms < lengthMs; ms += 100)
         notes.push_back({60 + (ms / 100) % 5, ms, 80});
     Open(m_dir.Write("notes.mid", MakeMidiFile(notes, lengthMs, Organ)));
-    ASSERT_TRUE(m_music->WaitForRenderings(Patience));
+    ASSERT_TRUE(m_music->WaitForRenderings(RenderingPatience));
     ASSERT_EQ(Send("play midifile from 0"), 0u);
     ASSERT_TRUE(testing::WaitUntil([&] { return PositionMs() >= 1000; }, Patience));
     ASSERT_EQ(Send("stop midifile "), 0u);
@@ -210,7 +213,7 @@ TEST_F(RenderedMusicTest, WhatCannotBeRenderedPlaysLive)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Open(m_dir.Write("tune.mid", c.file));
-        EXPECT_FALSE(m_music->WaitForRenderings(Patience));
+        EXPECT_FALSE(m_music->WaitForRenderings(RenderingPatience));
         const std::int64_t synthesized = m_music->SynthesizedFrames();
         ASSERT_EQ(Send("play midifile from 0"), 0u);
         ASSERT_TRUE(OutputRunsFor(200ms));

@@ -77,8 +77,7 @@ void FieldView::Refresh(const QRegion& changedLabels)
         dirty += GhostBox(m_refreshed);
         dirty += GhostBox(now);
     }
-    // Drawn directly, the labels repaint themselves.
-    if (Scaled()) dirty += changedLabels;
+    dirty += changedLabels;
     m_refreshed = now;
     for (const QRect& rect : dirty)
         update(ToWidget(rect));
@@ -120,9 +119,6 @@ void FieldView::Arrange()
     } else {
         setFixedSize(ClientWidth * m_zoom, ClientHeight * m_zoom);
     }
-    // Scaled, the labels are drawn into the 1x picture instead of showing themselves.
-    for (QWidget* label : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        label->setVisible(!Scaled());
     update();
 }
 
@@ -131,47 +127,65 @@ void FieldView::resizeEvent(QResizeEvent*)
     if (m_fullScreen) update();
 }
 
-void FieldView::PaintClient(QPainter& painter)
+QLabel* FieldView::AddLabel()
+{
+    auto* label = new QLabel(this);
+    label->hide();
+    m_labels.push_back(label);
+    return label;
+}
+
+namespace {
+
+// Paints the label at its place as a plain-text QLabel without frame, margin or indent paints
+// itself, enabled: its text laid out once in its rectangle, which clips it.
+void PaintLabel(QPainter& painter, const QLabel& label)
+{
+    if (label.text().isEmpty()) return;
+    painter.setFont(label.font());
+    painter.setPen(label.palette().color(QPalette::WindowText));
+    const int wrap = label.wordWrap() ? Qt::TextWordWrap : 0;
+    const int flags =
+        static_cast<int>(label.alignment()) | Qt::TextExpandTabs | Qt::TextForceLeftToRight | wrap;
+    painter.drawText(label.geometry(), flags, label.text());
+}
+
+} // namespace
+
+void FieldView::PaintClient(QPainter& painter, const QRect& area)
 {
     const Shown shown = Current();
-    painter.drawImage(0, 0, m_game.Surface);
-    if (!shown.LinesVisible) return;
-    // The ghost under the player's arm and trail, which stay plain to see.
-    if (shown.GhostShown) {
-        PaintLine(painter, shown.GhostShown->Line, GhostLineStyle, shown.GhostShown->Opacity);
+    painter.drawImage(area.topLeft(), m_game.Surface, area);
+    if (shown.LinesVisible) {
+        // The ghost under the player's arm and trail, which stay plain to see.
+        if (shown.GhostShown) {
+            PaintLine(painter, shown.GhostShown->Line, GhostLineStyle, shown.GhostShown->Opacity);
+        }
+        // Bottom to top: the tip dot, the trail from oldest to newest, the arm over all of them.
+        for (int i = 4; i >= 0; --i)
+            PaintLine(painter, shown.Lines[static_cast<std::size_t>(i)],
+                      ArmLineStyles[static_cast<std::size_t>(i)]);
     }
-    // Bottom to top: the tip dot, the trail from oldest to newest, the arm over all of them.
-    for (int i = 4; i >= 0; --i)
-        PaintLine(painter, shown.Lines[static_cast<std::size_t>(i)],
-                  ArmLineStyles[static_cast<std::size_t>(i)]);
+    // The labels over everything, as children over their parent.
+    for (const QLabel* label : m_labels)
+        if (label->geometry().intersects(area)) PaintLabel(painter, *label);
 }
 
 void FieldView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    if (!Scaled()) {
-        PaintClient(painter);
-        return;
-    }
-    const QRect client = ClientRect();
-    for (const QRect& outside : QRegion(event->rect()) - client)
+    for (const QRect& outside : event->region() - ClientRect())
         painter.fillRect(outside, Qt::black);
-    // The 1x picture is composed again where it is to be shown, then drawn scaled.
-    const QRect source = ToClient(event->rect());
-    if (source.isEmpty()) return;
-    {
-        QPainter frame(&m_frame);
+    // The 1x picture is composed again where it is to be shown, a rectangle at a time (text is
+    // drawn from the glyph cache only under a clip of one rectangle), then drawn at the factor.
+    QPainter frame(&m_frame);
+    for (const QRect& rect : event->region()) {
+        const QRect source = ToClient(rect);
+        if (source.isEmpty()) continue;
         frame.setClipRect(source);
-        PaintClient(frame);
+        PaintClient(frame, source);
+        painter.drawImage(ToWidget(source), m_frame, source); // nearest neighbour: no smoothing
     }
-    // The labels over the picture as they would paint themselves: no background of their own.
-    for (QWidget* label : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        const QRect part = label->geometry().intersected(source);
-        if (part.isEmpty()) continue;
-        label->render(&m_frame, part.topLeft(), QRegion(part.translated(-label->pos())),
-                      QWidget::DrawChildren);
-    }
-    painter.drawImage(ToWidget(source), m_frame, source); // without smoothing: nearest neighbour
 }
 
 } // namespace rotavex

@@ -147,14 +147,15 @@ void GameScreen::BuildLabels()
 {
     const QFont font = PanelLabelFont();
     for (const LabelSpec& design : LabelSpecs) {
-        auto* label = new QLabel(m_field);
+        QLabel* label = m_field->AddLabel();
         label->setObjectName(QString::fromLatin1(design.Name));
         label->setGeometry(design.Box);
         label->setAlignment(design.Align);
         label->setWordWrap(true);
         label->setFont(font);
         label->setTextFormat(Qt::PlainText);
-        // Transparent: the side panel's picture shows through, and clicks reach the window.
+        // Transparent: the side panel's picture shows through (the field draws the label over
+        // it), and clicks reach the window.
         label->setAutoFillBackground(false);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         SetTextColour(*label, PanelTextColour);

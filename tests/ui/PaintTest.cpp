@@ -3,8 +3,11 @@
 #include "ScreenFixture.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QWindow>
+
+#include <string>
 
 namespace rotavex::testing {
 namespace {
@@ -61,6 +64,52 @@ TEST_F(ScreenPaint, PartialRepaintsAddUpToTheWholePictureAtEveryFactor)
         ASSERT_TRUE(
             SpinUntil([&] { return G().Ui.Menus.mnuStart.Enabled && !G().InFrameLoop; }, 30000));
         ExpectShownIsWhole("after the game");
+    }
+}
+
+// The field draws the panel labels itself; they must look as the labels would showing
+// themselves over it: the same place, font, colour, alignment, wrapping and clipping, at every
+// factor.
+TEST_F(ScreenPaint, TheFieldDrawsEachLabelAsTheLabelWouldPaintItself)
+{
+    struct Case {
+        const char* Name;
+        const char* Text;
+        QRgb Colour;
+    };
+    const QRgb panel = qRgb(128, 64, 64);
+    const Case cases[] = {
+        {"Score", "12345", panel},
+        {"RemnantTime", "-37", qRgb(255, 0, 0)},
+        {"HighScore", "2147483647999", panel},            // wider than its box
+        {"StageName", "はじめの一歩 First Steps", panel}, // two lines
+        {"StageName", "a stage name far too long for the two lines of the panel", panel},
+        {"StageName", "tab\tin a name", panel},
+        {"Label9", "残り時間", panel},
+    };
+    LoadSet(WriteSpinSet());
+    QWidget* client = Screen->centralWidget();
+    for (const char* zoom : {"mnuZoom1", "mnuZoom2"}) {
+        Action(zoom)->trigger();
+        const int factor = zoom[7] - '0';
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(zoom) + " " + c.Text);
+            QLabel* label = Label(c.Name);
+            ASSERT_NE(label, nullptr);
+            label->setText(QString());
+            const QImage beneath = client->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            label->setText(QString::fromUtf8(c.Text));
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::WindowText, QColor(c.Colour));
+            label->setPalette(palette);
+            const QImage drawn = client->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            // The label painting itself at 1x over what lies beneath it, as a shown child would.
+            QImage expected = beneath.scaled(beneath.size() / factor);
+            label->render(&expected, label->pos(), QRegion(), QWidget::DrawChildren);
+            expected = expected.scaled(beneath.size()); // nearest neighbour
+            ASSERT_TRUE(expected != beneath);           // it drew its text
+            EXPECT_TRUE(drawn == expected);
+        }
     }
 }
 

@@ -28,7 +28,7 @@ constexpr auto Patience = 30s; // generous: a busy machine and sanitizer builds 
 // Renderings run at the lowest priority, on what time other work leaves: with every core busy
 // that may be little.
 constexpr auto RenderingPatience = 5min;
-constexpr int Organ = 19;      // sounds evenly while a key is held
+constexpr int Organ = 19; // sounds evenly while a key is held
 
 class RenderedMusicTest : public ::testing::Test {
 protected:

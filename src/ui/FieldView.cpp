@@ -139,9 +139,9 @@ namespace {
 
 // Paints the label at its place as a plain-text QLabel without frame, margin or indent paints
 // itself, enabled: its text laid out once in its rectangle, which clips it.
-void PaintLabel(QPainter& painter, const QLabel& label)
+void PaintLabel(QPainter& painter, const QLabel& label, LabelGlyphs& glyphs)
 {
-    if (label.text().isEmpty()) return;
+    if (label.text().isEmpty() || glyphs.Draw(painter, label)) return;
     painter.setFont(label.font());
     painter.setPen(label.palette().color(QPalette::WindowText));
     const int wrap = label.wordWrap() ? Qt::TextWordWrap : 0;
@@ -168,7 +168,7 @@ void FieldView::PaintClient(QPainter& painter, const QRect& area)
     }
     // The labels over everything, as children over their parent.
     for (const QLabel* label : m_labels)
-        if (label->geometry().intersects(area)) PaintLabel(painter, *label);
+        if (label->geometry().intersects(area)) PaintLabel(painter, *label, m_labelGlyphs);
 }
 
 void FieldView::paintEvent(QPaintEvent* event)
@@ -178,12 +178,14 @@ void FieldView::paintEvent(QPaintEvent* event)
         painter.fillRect(outside, Qt::black);
     // The 1x picture is composed again where it is to be shown, a rectangle at a time (text is
     // drawn from the glyph cache only under a clip of one rectangle), then drawn at the factor.
-    QPainter frame(&m_frame);
     for (const QRect& rect : event->region()) {
         const QRect source = ToClient(rect);
         if (source.isEmpty()) continue;
-        frame.setClipRect(source);
-        PaintClient(frame, source);
+        {
+            QPainter frame(&m_frame);
+            frame.setClipRect(source);
+            PaintClient(frame, source);
+        }
         painter.drawImage(ToWidget(source), m_frame, source); // nearest neighbour: no smoothing
     }
 }

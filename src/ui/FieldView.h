@@ -15,6 +15,7 @@
 
 #include "game/Controls.h"
 #include "runs/Ghost.h"
+#include "ui/LabelGlyphs.h"
 
 #include <QImage>
 #include <QLabel>
@@ -82,6 +83,7 @@ private:
     bool m_fullScreen = false;
     QImage m_frame; // the client at 1x, composed anew where each paint shows it
     std::vector<QLabel*> m_labels;
+    LabelGlyphs m_labelGlyphs; // the labels' numbers
 };
 
 } // namespace rotavex

@@ -3,9 +3,9 @@
 
 #include "game/Rules.h"
 #include "platform/Files.h"
+#include "support/Convert.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace rotavex {
 
@@ -18,15 +18,6 @@ constexpr std::string_view FramesStart = "---";
 // a damaged count cannot make the reader reserve memory it does not need.
 constexpr std::int64_t MaxPlanFrames = 10'000'000;
 constexpr std::size_t StageHashDigits = 16;
-
-template <class Integer>
-std::optional<Integer> ParseInteger(std::string_view text)
-{
-    Integer value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty()) return {};
-    return value;
-}
 
 // Splits text into lines, dropping a CR before each LF.
 std::vector<std::string_view> Lines(std::string_view text)
@@ -117,9 +108,9 @@ bool ReadFrame(std::string_view line, const std::optional<RunRecord>& run, HeldK
         if (held) keys = *held;
         return held.has_value();
     }
-    const auto dx = ParseInteger<std::int32_t>((*words)[0]);
-    const auto dy = ParseInteger<std::int32_t>((*words)[1]);
-    const auto button = ParseInteger<std::int32_t>((*words)[2]);
+    const auto dx = ParseWholeNumber<std::int32_t>((*words)[0]);
+    const auto dy = ParseWholeNumber<std::int32_t>((*words)[1]);
+    const auto button = ParseWholeNumber<std::int32_t>((*words)[2]);
     const auto inReach = [](std::int32_t motion) {
         return motion >= -MouseFollow && motion <= MouseFollow;
     };
@@ -168,7 +159,7 @@ ItemRead ReadRunItem(std::string_view name, std::string_view value, RunRecord& r
         run.Input = value == "mouse" ? InputMode::Mouse : InputMode::Keyboard;
         seen.Input = valid;
     } else if (name == "fps") {
-        const auto fps = ParseInteger<std::int32_t>(value);
+        const auto fps = ParseWholeNumber<std::int32_t>(value);
         valid = fps && IsFrameRate(*fps);
         if (valid) run.Fps = *fps;
         seen.Fps = valid;
@@ -184,7 +175,7 @@ ItemRead ReadRunItem(std::string_view name, std::string_view value, RunRecord& r
         valid = words && words->size() == 4;
         std::int32_t numbers[4] = {};
         for (std::size_t i = 0; valid && i < 4; ++i) {
-            const auto number = ParseInteger<std::int32_t>((*words)[i]);
+            const auto number = ParseWholeNumber<std::int32_t>((*words)[i]);
             valid = number.has_value();
             if (valid) numbers[i] = *number;
         }
@@ -199,7 +190,7 @@ ItemRead ReadRunItem(std::string_view name, std::string_view value, RunRecord& r
         if (valid) run.StartHeld = *held;
         seen.Held = valid;
     } else if (name == "button") {
-        const auto button = ParseInteger<std::int32_t>(value);
+        const auto button = ParseWholeNumber<std::int32_t>(value);
         valid = button && IsButtonState(*button);
         if (valid) run.StartButton = *button;
         seen.Button = valid;
@@ -222,7 +213,7 @@ ItemRead ReadItem(std::string_view name, std::string_view value, Plan& plan, Hea
         plan.SetFileName = std::string(value);
         seen.Set = valid = !value.empty();
     } else if (name == "stage") {
-        const auto stage = ParseInteger<std::int32_t>(value);
+        const auto stage = ParseWholeNumber<std::int32_t>(value);
         valid = stage && *stage >= 1;
         if (valid) plan.Stage = *stage;
         seen.Stage = valid;
@@ -232,11 +223,11 @@ ItemRead ReadItem(std::string_view name, std::string_view value, Plan& plan, Hea
         if (valid) plan.Difficulty = *difficulty;
         seen.Difficulty = valid;
     } else if (name == "frames") {
-        seen.Frames = ParseInteger<std::int64_t>(value);
+        seen.Frames = ParseWholeNumber<std::int64_t>(value);
         valid = seen.Frames && *seen.Frames >= 1 && *seen.Frames <= MaxPlanFrames;
         if (!valid) seen.Frames.reset();
     } else if (name == "score") {
-        const auto score = ParseInteger<std::int64_t>(value);
+        const auto score = ParseWholeNumber<std::int64_t>(value);
         valid = score.has_value();
         if (valid) plan.Score = *score;
         seen.Score = valid;

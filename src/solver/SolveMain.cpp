@@ -3,11 +3,11 @@
 // the best score found and the keys that reach it.
 #include "solver/SolveReport.h"
 #include "solver/StageSearch.h"
+#include "support/Convert.h"
 #include "support/TextHelpers.h"
 
 #include <QCoreApplication>
 
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -58,15 +58,6 @@ struct Options {
     bool Json = false;
 };
 
-template <class Number>
-std::optional<Number> ParseNumber(std::string_view text)
-{
-    Number value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty()) return {};
-    return value;
-}
-
 // The options, or nothing after a message on standard error.
 std::optional<Options> ParseOptions(int argc, char* argv[])
 {
@@ -95,17 +86,17 @@ std::optional<Options> ParseOptions(int argc, char* argv[])
                 if (!level) return fail(bad + ": give hard, normal or easy");
                 options.Level = *level;
             } else if (arg == "--stage") {
-                const auto stage = ParseNumber<std::int32_t>(value);
+                const auto stage = ParseWholeNumber<std::int32_t>(value);
                 if (!stage || *stage < 1) return fail(bad + ": give a stage number from 1");
                 options.Stage = stage;
             } else if (arg == "--out") {
                 options.OutDir = std::string(value);
             } else if (arg == "--max-seconds") {
-                const auto seconds = ParseNumber<double>(value);
+                const auto seconds = ParseWholeNumber<double>(value);
                 if (!seconds || !(*seconds > 0)) return fail(bad + ": give seconds above 0");
                 options.Limits.MaxSeconds = *seconds;
             } else if (arg == "--max-states") {
-                const auto states = ParseNumber<std::int64_t>(value);
+                const auto states = ParseWholeNumber<std::int64_t>(value);
                 if (!states || *states < 1 || *states > 1'000'000'000)
                     return fail(bad + ": give a number from 1 to 1000000000");
                 options.Limits.MaxStates = *states;

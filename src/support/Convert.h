@@ -2,6 +2,7 @@
 // The one place where texts become numbers and numbers become texts.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,5 +26,17 @@ std::string LongToText(std::int64_t value);
 
 // Rounds to the nearest integer with halves to even, saturating at the limits of 32 bits.
 std::int32_t RoundToLong(double value);
+
+// The whole text as a number in the plain form of std::from_chars (no blanks, no plus sign), for
+// the file formats and command lines of our own; nothing when anything is left over or the value
+// does not fit Number.
+template <class Number>
+std::optional<Number> ParseWholeNumber(std::string_view text)
+{
+    Number value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty()) return {};
+    return value;
+}
 
 } // namespace rotavex

@@ -176,8 +176,8 @@ void FieldView::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     for (const QRect& outside : event->region() - ClientRect())
         painter.fillRect(outside, Qt::black);
-    // The 1x picture is composed again where it is to be shown, a rectangle at a time (text is
-    // drawn from the glyph cache only under a clip of one rectangle), then drawn at the factor.
+    // The 1x picture is composed again where it is to be shown, a rectangle of the repaint at a
+    // time, then drawn at the factor.
     for (const QRect& rect : event->region()) {
         const QRect source = ToClient(rect);
         if (source.isEmpty()) continue;

@@ -55,9 +55,10 @@ public:
     // Asked for when the device does not tell a rate of its own.
     static constexpr int SampleRate = 44100;
     static constexpr int Channels = 2;
-    // Frames per mixing buffer: about 23 ms at 44.1 kHz, short enough that an effect sounds at
-    // once and long enough that a busy desktop does not starve the device.
-    static constexpr int BufferFrames = 1024;
+    // Frames per mixing buffer: about 46 ms at 44.1 kHz. A running output starts an effect
+    // within that (at 10 fps a frame lasts 100 ms); the audio thread wakes half as often as with
+    // 1024, each wake-up on cold caches, and a busy desktop does not starve the device.
+    static constexpr int BufferFrames = 2048;
 
     // beforeOpen, when given, runs on the opening thread before the device is opened; tests hold
     // the open back with it.

@@ -7,25 +7,34 @@
 
 namespace rotavex {
 
-void LabelGlyphs::LookUp(const QFont& font, QPaintDevice* device)
+void LabelGlyphs::Forget(const QFont& font, QPaintDevice* device)
 {
     m_font = font;
     m_device = device;
-    m_glyphs = {};
     m_rawFont = QRawFont();
-    for (char c = First; c <= Last; ++c) {
-        QTextLayout layout(QString(QLatin1Char(c)), font, device);
+    m_glyphs = {};
+    m_lookedUp = {};
+}
+
+const LabelGlyphs::Glyph* LabelGlyphs::GlyphOf(char c)
+{
+    const auto at = static_cast<std::size_t>(c - First);
+    if (!m_lookedUp[at]) {
+        m_lookedUp[at] = true;
+        QTextLayout layout(QString(QLatin1Char(c)), m_font, m_device);
         layout.beginLayout();
         QTextLine line = layout.createLine();
         layout.endLayout();
         const QList<QGlyphRun> runs = layout.glyphRuns();
         // A character the font lacks comes from another font: such numbers take the full path.
-        if (runs.size() != 1 || runs[0].glyphIndexes().size() != 1) continue;
-        if (m_rawFont.isValid() && runs[0].rawFont() != m_rawFont) continue;
-        m_rawFont = runs[0].rawFont();
-        m_glyphs[static_cast<std::size_t>(c - First)] =
-            Glyph{runs[0].glyphIndexes()[0], runs[0].positions()[0], line.horizontalAdvance()};
+        const bool one = runs.size() == 1 && runs[0].glyphIndexes().size() == 1;
+        if (one && (!m_rawFont.isValid() || runs[0].rawFont() == m_rawFont)) {
+            m_rawFont = runs[0].rawFont();
+            m_glyphs[at] =
+                Glyph{runs[0].glyphIndexes()[0], runs[0].positions()[0], line.horizontalAdvance()};
+        }
     }
+    return m_glyphs[at] ? &*m_glyphs[at] : nullptr;
 }
 
 bool LabelGlyphs::Draw(QPainter& painter, const QLabel& label)
@@ -34,7 +43,7 @@ bool LabelGlyphs::Draw(QPainter& painter, const QLabel& label)
     const QString text = label.text();
     if (text.isEmpty() || label.alignment() != Handled) return false;
     if (!(label.font() == m_font) || painter.device() != m_device)
-        LookUp(label.font(), painter.device());
+        Forget(label.font(), painter.device());
 
     QList<quint32> indexes;
     QList<QPointF> positions;
@@ -42,7 +51,7 @@ bool LabelGlyphs::Draw(QPainter& painter, const QLabel& label)
     for (const QChar c : text) {
         const char latin = c.toLatin1();
         if (latin < First || latin > Last) return false;
-        const std::optional<Glyph>& glyph = m_glyphs[static_cast<std::size_t>(latin - First)];
+        const Glyph* glyph = GlyphOf(latin);
         if (!glyph) return false;
         indexes.push_back(glyph->Index);
         positions.push_back(glyph->Position + QPointF(x, 0));

@@ -36,13 +36,16 @@ private:
     };
     static constexpr char First = '+'; // the characters "+,-./0123456789"
     static constexpr char Last = '9';
-    // Looked up for font on the painter's device, anew when either changes.
-    void LookUp(const QFont& font, QPaintDevice* device);
+    // The glyphs are looked up for a font on the painter's device, each when first drawn, and
+    // anew when either changes.
+    void Forget(const QFont& font, QPaintDevice* device);
+    const Glyph* GlyphOf(char c); // nothing when the font has no glyph of its own for c
 
     QFont m_font;
     QPaintDevice* m_device = nullptr;
     QRawFont m_rawFont;
     std::array<std::optional<Glyph>, Last - First + 1> m_glyphs{};
+    std::array<bool, Last - First + 1> m_lookedUp{};
 };
 
 } // namespace rotavex

@@ -467,6 +467,7 @@ void GameScreen::Retranslate()
         action->setText(Tr(source));
     for (const auto& [label, source] : m_headings)
         label->setText(Tr(source));
+    m_field->update(); // the field draws the headings
     if (m_help) m_help->Retranslate();
     Present(); // the stage-name field's start-up text
 }

@@ -67,6 +67,16 @@ TEST_F(ScreenPaint, PartialRepaintsAddUpToTheWholePictureAtEveryFactor)
     }
 }
 
+TEST_F(ScreenPaint, ALanguageSwitchRepaintsTheHeadings)
+{
+    LoadSet(WriteSpinSet());
+    ExpectShownIsWhole("in Japanese");
+    Action("mnuLangEn")->trigger();
+    ExpectShownIsWhole("in English");
+    Action("mnuLangJa")->trigger();
+    ExpectShownIsWhole("in Japanese again");
+}
+
 // The field draws the panel labels itself; they must look as the labels would showing
 // themselves over it: the same place, font, colour, alignment, wrapping and clipping, at every
 // factor.

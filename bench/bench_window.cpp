@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Benchmark of the real game window while a stage plays: processor share, frame-period error,
-// the field's repaints with and without the ghost, time from process start to the shown window,
+// the field's repaints with and without the ghost, time from starting the game to its window,
 // and peak memory. Prints a table; asserts nothing.
-// Run it under a display, e.g. xvfb-run -a bench_window; without one it uses Qt's offscreen
-// platform.
+// Run it under an X display, e.g. xvfb-run -a bench_window; without one it uses Qt's offscreen
+// platform and cannot time the start-up.
 #include "game/FrameLoop.h"
 #include "game/HeldKeys.h"
 #include "game/Plan.h"
@@ -33,13 +33,17 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -231,20 +235,27 @@ RateResult Measure(GameScreen& screen, FrameTiming& timing, const char* name, in
             frames.size()};
 }
 
-// The processor share and wake-ups of a few seconds in which nothing plays.
+// The processor share and wake-ups of a few seconds in which nothing plays, once what the last
+// step set going has settled. The one wake-up of the timer that ends the measurement is the
+// benchmark's own and is not counted.
 RateResult MeasureIdle(const char* name)
 {
+    const auto waitInLoop = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    waitInLoop(1000);
     QElapsedTimer wall;
     wall.start();
     const double cpuStart = CpuSeconds();
     const long long wakeUpsStart = WakeUps();
-    QEventLoop loop;
-    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
-    loop.exec();
+    waitInLoop(3000);
+    const long long wakeUps = WakeUps() - wakeUpsStart - 1;
     const double seconds = static_cast<double>(wall.elapsed()) / 1000.0;
     return {name,
             (CpuSeconds() - cpuStart) / seconds,
-            static_cast<double>(WakeUps() - wakeUpsStart) / seconds,
+            static_cast<double>(wakeUps) / seconds,
             std::nan(""),
             std::nan(""),
             std::nan(""),
@@ -299,7 +310,7 @@ double LinePaintMicroseconds(const LineStyle& style)
 }
 
 // A bare Qt main window with three menus, shown: what any Qt program of this kind costs to
-// start. Run as a second process with --bare; prints the milliseconds from its start.
+// start. Run as a second process with --bare; it stays up until it is ended.
 int RunBareWindow(int argc, char* argv[])
 {
     QApplication app(argc, argv);
@@ -309,25 +320,80 @@ int RunBareWindow(int argc, char* argv[])
     window.setCentralWidget(new QWidget);
     window.centralWidget()->setFixedSize(434, 289);
     window.show();
-    while (!window.windowHandle()->isExposed())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    std::printf("%.1f\n", SecondsSinceProcessStart() * 1000);
-    return 0;
+    return QApplication::exec();
 }
 
-// The bare window's start-up in milliseconds, the median of three runs of this program.
-double BareWindowStartUpMs()
+// Milliseconds from starting program to the first expose of a window it maps, as the X server
+// tells another client: the same observer for the game and the bare window, whatever either
+// does inside. The program is ended once it is seen.
+double MillisecondsToFirstExpose(const QString& program, const QStringList& arguments,
+                                 const QProcessEnvironment& environment)
 {
-    const QString program = QCoreApplication::applicationFilePath();
-    std::vector<double> runs;
-    for (int i = 0; i < 3; ++i) {
-        QProcess bare;
-        bare.start(program, {QStringLiteral("--bare")});
-        if (!bare.waitForFinished(30000)) return std::nan("");
-        runs.push_back(bare.readAllStandardOutput().trimmed().toDouble());
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection) != 0) {
+        xcb_disconnect(connection);
+        return std::nan("");
     }
-    std::sort(runs.begin(), runs.end());
-    return runs[1];
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const std::uint32_t rootEvents = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &rootEvents);
+    // A round trip: the server has the mask before the program starts.
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    const auto start = SteadyClock::now();
+    process.start(program, arguments);
+    double ms = std::nan("");
+    // Each new top-level window is watched for its exposure: without a window manager a
+    // window is exposed as soon as it is mapped, and the program maps it well after making it.
+    while (xcb_generic_event_t* event = xcb_wait_for_event(connection)) {
+        const int type = event->response_type & 0x7f;
+        if (type == XCB_CREATE_NOTIFY) {
+            const std::uint32_t events = XCB_EVENT_MASK_EXPOSURE;
+            xcb_change_window_attributes(
+                connection, reinterpret_cast<xcb_create_notify_event_t*>(event)->window,
+                XCB_CW_EVENT_MASK, &events);
+            xcb_flush(connection);
+        }
+        std::free(event);
+        if (type == XCB_EXPOSE) {
+            ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
+            break;
+        }
+    }
+    xcb_disconnect(connection);
+    process.terminate();
+    if (!process.waitForFinished(10000)) process.kill();
+    return ms;
+}
+
+struct StartUpTimes {
+    double GameMs;
+    double BareMs;
+};
+
+// The game's and the bare window's start-up, the medians of runs taken in turn, so that both
+// meet the machine in the same state. The game starts as a player starts it, with its settings
+// and runs in a folder of the benchmark's own.
+StartUpTimes MedianStartUps(const std::filesystem::path& dir)
+{
+    constexpr int Runs = 9;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                       QString::fromStdString((dir / "config").string()));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"),
+                       QString::fromStdString((dir / "data").string()));
+    std::vector<double> game;
+    std::vector<double> bare;
+    for (int i = 0; i < Runs; ++i) {
+        game.push_back(MillisecondsToFirstExpose(QStringLiteral(ROTAVEX_GAME), {}, environment));
+        bare.push_back(MillisecondsToFirstExpose(QCoreApplication::applicationFilePath(),
+                                                 {QStringLiteral("--bare")}, environment));
+    }
+    std::sort(game.begin(), game.end());
+    std::sort(bare.begin(), bare.end());
+    return {game[Runs / 2], bare[Runs / 2]};
 }
 
 } // namespace
@@ -360,12 +426,11 @@ int main(int argc, char* argv[])
     screen.show();
     while (!screen.windowHandle()->isExposed())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const double startUpSeconds = SecondsSinceProcessStart();
     // The music opened at start-up is rendered ahead in the background: once, before the idle
     // measurements.
     sequencer.WaitForRenderings(std::chrono::minutes(1));
     const double renderedSeconds = SecondsSinceProcessStart();
-    const double bareStartUpMs = BareWindowStartUpMs();
+    const StartUpTimes startUp = MedianStartUps(dir);
 
     const RateResult noSet = MeasureIdle("idle, no set");
     const std::string spinSet = WriteSpinSet(dir);
@@ -431,9 +496,9 @@ int main(int argc, char* argv[])
     std::printf("%-34s %10.2f\n", "one ghost arm painted (us)",
                 LinePaintMicroseconds(GhostLineStyle));
     std::printf("%-34s %10.2f\n", "ghost's run replayed (ms)", ghostFollowMs);
-    std::printf("%-34s %10.0f\n", "process start to shown window (ms)", startUpSeconds * 1000);
-    std::printf("%-34s %10.0f\n", "the same for a bare Qt window (ms)", bareStartUpMs);
-    std::printf("%-34s %10.2f\n", "ratio", startUpSeconds * 1000 / bareStartUpMs);
+    std::printf("%-34s %10.1f\n", "game started to its window (ms)", startUp.GameMs);
+    std::printf("%-34s %10.1f\n", "the same for a bare Qt window (ms)", startUp.BareMs);
+    std::printf("%-34s %10.2f\n", "ratio", startUp.GameMs / startUp.BareMs);
     std::printf("%-34s %10.0f\n", "start to its music rendered (ms)", renderedSeconds * 1000);
     std::printf("%-34s %10ld\n", "peak memory (KiB)", PeakMemoryKiB());
 

@@ -2,7 +2,11 @@
 #include "platform/MusicCommand.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstddef>
+#include <memory_resource>
+#include <span>
 #include <vector>
 
 namespace rotavex {
@@ -14,9 +18,8 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-std::vector<std::string_view> SplitWords(std::string_view text)
+void SplitWords(std::string_view text, std::pmr::vector<std::string_view>& words)
 {
-    std::vector<std::string_view> words;
     std::size_t i = 0;
     while (i < text.size()) {
         while (i < text.size() && IsBlank(text[i]))
@@ -26,7 +29,6 @@ std::vector<std::string_view> SplitWords(std::string_view text)
             ++i;
         if (i > start) words.push_back(text.substr(start, i - start));
     }
-    return words;
 }
 
 char LowerAscii(char c)
@@ -48,7 +50,7 @@ bool Is(std::string_view word, std::string_view keyword)
                       [](char a, char b) { return LowerAscii(a) == b; });
 }
 
-MusicError ParseOpen(const std::vector<std::string_view>& words, MusicCommand& command)
+MusicError ParseOpen(std::span<const std::string_view> words, MusicCommand& command)
 {
     if (words.size() < 2) return MusicError::MissingArgument;
     command.file = std::string(words[1]);
@@ -72,7 +74,7 @@ MusicError ParseOpen(const std::vector<std::string_view>& words, MusicCommand& c
     return (haveType && haveAlias) ? MusicError::None : MusicError::MissingArgument;
 }
 
-MusicError ParsePlay(const std::vector<std::string_view>& words, MusicCommand& command)
+MusicError ParsePlay(std::span<const std::string_view> words, MusicCommand& command)
 {
     if (words.size() == 2) return MusicError::None;
     if (!Is(words[2], "from")) return MusicError::UnknownKeyword;
@@ -86,7 +88,7 @@ MusicError ParsePlay(const std::vector<std::string_view>& words, MusicCommand& c
     return MusicError::None;
 }
 
-MusicError ParseStatus(const std::vector<std::string_view>& words, MusicCommand& command)
+MusicError ParseStatus(std::span<const std::string_view> words, MusicCommand& command)
 {
     if (words.size() < 3) return MusicError::MissingArgument;
     if (words.size() > 3) return MusicError::UnknownKeyword;
@@ -105,7 +107,12 @@ MusicError ParseStatus(const std::vector<std::string_view>& words, MusicCommand&
 
 MusicError ParseMusicCommand(std::string_view text, MusicCommand& command)
 {
-    const std::vector<std::string_view> words = SplitWords(text);
+    // The words are kept on the stack: the game asks the music's status every frame. A
+    // command of more than 16 words takes its room from the heap.
+    std::array<std::byte, 32 * sizeof(std::string_view)> room;
+    std::pmr::monotonic_buffer_resource arena(room.data(), room.size());
+    std::pmr::vector<std::string_view> words(&arena);
+    SplitWords(text, words);
     if (words.empty()) return MusicError::UnrecognizedCommand;
     command = MusicCommand{};
 

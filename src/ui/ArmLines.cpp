@@ -3,7 +3,26 @@
 
 #include <QPainter>
 
+#include <vector>
+
 namespace rotavex {
+
+namespace {
+
+// The pen of an opaque colour and width, made once: a pen costs two allocations to make, and
+// every frame paints the arm's lines. The ghost's translucent colour changes as it fades, so it
+// gets a pen of its own each time.
+QPen RoundPen(const QColor& colour, int width)
+{
+    if (colour.alpha() != 255)
+        return {colour, static_cast<qreal>(width), Qt::SolidLine, Qt::RoundCap};
+    thread_local std::vector<QPen> pens;
+    for (const QPen& pen : pens)
+        if (pen.color() == colour && pen.width() == width) return pen;
+    return pens.emplace_back(colour, width, Qt::SolidLine, Qt::RoundCap);
+}
+
+} // namespace
 
 void PaintLine(QPainter& painter, const ArmLine& line, const LineStyle& style, int opacity)
 {
@@ -15,7 +34,7 @@ void PaintLine(QPainter& painter, const ArmLine& line, const LineStyle& style, i
                          colour);
         return;
     }
-    painter.setPen(QPen(colour, style.Width, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(RoundPen(colour, style.Width));
     painter.drawLine(QLineF(line.X1, line.Y1, line.X2, line.Y2));
 }
 

@@ -157,14 +157,20 @@ void FieldView::PaintClient(QPainter& painter, const QRect& area)
     const Shown shown = Current();
     painter.drawImage(area.topLeft(), m_game.Surface, area);
     if (shown.LinesVisible) {
+        // A line is stroked whole before it is clipped, so one that cannot touch the area is
+        // left out: most areas of a frame hold a label or one end of the arm's sweep.
+        const auto touches = [&area](const ArmLine& line, const LineStyle& style) {
+            return LineBox(line, style.Width).intersects(area);
+        };
         // The ghost under the player's arm and trail, which stay plain to see.
-        if (shown.GhostShown) {
+        if (shown.GhostShown && touches(shown.GhostShown->Line, GhostLineStyle)) {
             PaintLine(painter, shown.GhostShown->Line, GhostLineStyle, shown.GhostShown->Opacity);
         }
         // Bottom to top: the tip dot, the trail from oldest to newest, the arm over all of them.
-        for (int i = 4; i >= 0; --i)
-            PaintLine(painter, shown.Lines[static_cast<std::size_t>(i)],
-                      ArmLineStyles[static_cast<std::size_t>(i)]);
+        for (std::size_t i = shown.Lines.size(); i-- > 0;) {
+            if (touches(shown.Lines[i], ArmLineStyles[i]))
+                PaintLine(painter, shown.Lines[i], ArmLineStyles[i]);
+        }
     }
     // The labels over everything, as children over their parent.
     for (const QLabel* label : m_labels)
@@ -174,6 +180,14 @@ void FieldView::PaintClient(QPainter& painter, const QRect& area)
 void FieldView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    // At 1x in a window the widget is the picture: each rectangle is composed on it directly.
+    if (Factor() == 1 && ClientRect() == rect()) {
+        for (const QRect& area : event->region()) {
+            painter.setClipRect(area);
+            PaintClient(painter, area);
+        }
+        return;
+    }
     for (const QRect& outside : event->region() - ClientRect())
         painter.fillRect(outside, Qt::black);
     // The 1x picture is composed again where it is to be shown, a rectangle of the repaint at a

@@ -81,7 +81,7 @@ private:
     Shown m_refreshed; // the state the last Refresh scheduled
     int m_zoom = 1;
     bool m_fullScreen = false;
-    QImage m_frame; // the client at 1x, composed anew where each paint shows it
+    QImage m_frame; // scaled, the client at 1x, composed anew where each paint shows it
     std::vector<QLabel*> m_labels;
     LabelGlyphs m_labelGlyphs; // the labels' numbers
 };

@@ -80,6 +80,37 @@ public:
     double PaintSeconds = 0;
 };
 
+// The window thread's allocations: every malloc of the process goes through here, and the
+// thread that runs the game counts its own.
+thread_local bool CountsAllocations = false;
+long long WindowThreadAllocations = 0;
+
+} // namespace
+
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* old, std::size_t size);
+
+void* malloc(std::size_t size)
+{
+    if (CountsAllocations) ++WindowThreadAllocations;
+    return __libc_malloc(size);
+}
+void* calloc(std::size_t count, std::size_t size)
+{
+    if (CountsAllocations) ++WindowThreadAllocations;
+    return __libc_calloc(count, size);
+}
+void* realloc(void* old, std::size_t size)
+{
+    if (CountsAllocations) ++WindowThreadAllocations;
+    return __libc_realloc(old, size);
+}
+}
+
+namespace {
+
 // Voluntary context switches of every thread of this process so far, those that have ended
 // included: each is a sleep that ended, so their rate is the rate of wake-ups.
 long long WakeUps()
@@ -157,6 +188,7 @@ struct RateResult {
     double PixelsPerFrame;
     double PaintMicrosecondsPerFrame;
     double WindowThreadMicrosecondsPerFrame;
+    double AllocationsPerFrame; // on the window's thread
     std::size_t Frames;
 };
 
@@ -177,6 +209,8 @@ RateResult Measure(GameScreen& screen, FrameTiming& timing, const char* name, in
     double paintEnd = 0;
     double threadStart = 0;
     double threadEnd = 0;
+    long long allocationsStart = 0;
+    long long allocationsEnd = 0;
     QElapsedTimer wall;
     // Measured inside the running loop, between frames, once the first second has passed.
     QTimer::singleShot(1000, &screen, [&] {
@@ -185,6 +219,7 @@ RateResult Measure(GameScreen& screen, FrameTiming& timing, const char* name, in
         pixelsStart = timing.Pixels;
         paintStart = timing.PaintSeconds;
         threadStart = ThreadCpuSeconds();
+        allocationsStart = WindowThreadAllocations;
         wall.start();
         timing.Frames.clear();
     });
@@ -194,6 +229,7 @@ RateResult Measure(GameScreen& screen, FrameTiming& timing, const char* name, in
         pixelsEnd = timing.Pixels;
         paintEnd = timing.PaintSeconds;
         threadEnd = ThreadCpuSeconds();
+        allocationsEnd = WindowThreadAllocations;
         action("mnuPause")->trigger();
     });
     // The first rate starts the stage; the next resumes it, which takes the new period.
@@ -232,6 +268,7 @@ RateResult Measure(GameScreen& screen, FrameTiming& timing, const char* name, in
             static_cast<double>(pixelsEnd - pixelsStart) / frameCount,
             (paintEnd - paintStart) * 1e6 / frameCount,
             (threadEnd - threadStart) * 1e6 / frameCount,
+            static_cast<double>(allocationsEnd - allocationsStart) / frameCount,
             frames.size()};
 }
 
@@ -256,6 +293,7 @@ RateResult MeasureIdle(const char* name)
     return {name,
             (CpuSeconds() - cpuStart) / seconds,
             static_cast<double>(wakeUps) / seconds,
+            std::nan(""),
             std::nan(""),
             std::nan(""),
             std::nan(""),
@@ -404,6 +442,7 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc > 1 && std::string(argv[1]) == "--bare") return RunBareWindow(argc, argv);
     PreferSocketToSharedMemoryOnX11(); // as the game does
+    CountsAllocations = true;
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -488,6 +527,9 @@ int main(int argc, char* argv[])
     row(
         "window thread per frame (us)",
         [](const RateResult& r) { return r.WindowThreadMicrosecondsPerFrame; }, " %18.1f");
+    row(
+        "allocations per frame (window)", [](const RateResult& r) { return r.AllocationsPerFrame; },
+        " %18.1f");
     row(
         "frames measured", [](const RateResult& r) { return r.Frames; }, " %18zu");
     std::printf("\n");

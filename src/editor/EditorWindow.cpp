@@ -882,20 +882,27 @@ void EditorWindow::CheckAllStages()
     if (!stages.empty()) StartCheck(stages);
 }
 
+std::optional<EditorWindow::ScratchSet> EditorWindow::CopyToScratch(const QString& refusal)
+{
+    auto folder = std::make_unique<QTemporaryDir>();
+    std::string problem;
+    std::optional<std::string> path =
+        folder->isValid() ? WriteScratchCopy(m_session->Set(), PathBytes(folder->path()), problem)
+                          : std::nullopt;
+    if (!path) {
+        m_prompts.Tell(this, refusal + FromUtf8(problem));
+        return std::nullopt;
+    }
+    return ScratchSet{std::move(folder), std::move(*path)};
+}
+
 void EditorWindow::StartCheck(std::vector<int> stages)
 {
     if (m_job) return;
-    auto folder = std::make_unique<QTemporaryDir>();
-    std::string problem;
-    const std::optional<std::string> copy =
-        folder->isValid() ? WriteScratchCopy(m_session->Set(), PathBytes(folder->path()), problem)
-                          : std::nullopt;
-    if (!copy) {
-        m_prompts.Tell(this, QStringLiteral("The stage cannot be checked: ") + FromUtf8(problem));
-        return;
-    }
-    m_job =
-        std::make_unique<CheckJob>(std::move(folder), *copy, std::move(stages), ChosenDifficulty());
+    std::optional<ScratchSet> copy = CopyToScratch(QStringLiteral("The stage cannot be checked: "));
+    if (!copy) return;
+    m_job = std::make_unique<CheckJob>(std::move(copy->Folder), copy->SetPath, std::move(stages),
+                                       ChosenDifficulty());
     m_job->Start();
     m_progress->setValue(0);
     m_progress->show();
@@ -986,15 +993,10 @@ void EditorWindow::Launch(bool watch)
     }
     // A copy of the set as it is now: the game plays the unsaved edits and never writes the
     // set's high scores.
-    auto folder = std::make_unique<QTemporaryDir>();
+    std::optional<ScratchSet> copy = CopyToScratch(QStringLiteral("The stage cannot be played: "));
+    if (!copy) return;
+    std::unique_ptr<QTemporaryDir>& folder = copy->Folder;
     std::string problem;
-    const std::optional<std::string> copy =
-        folder->isValid() ? WriteScratchCopy(m_session->Set(), PathBytes(folder->path()), problem)
-                          : std::nullopt;
-    if (!copy) {
-        m_prompts.Tell(this, QStringLiteral("The stage cannot be played: ") + FromUtf8(problem));
-        return;
-    }
     QStringList arguments;
     if (plan) {
         const std::string planPath = PathBytes(folder->path()) + "/stage.plan";
@@ -1007,7 +1009,7 @@ void EditorWindow::Launch(bool watch)
     } else {
         arguments << QStringLiteral("--stage") << QString::number(m_stage + 1);
     }
-    arguments << QFile::decodeName(copy->c_str());
+    arguments << QFile::decodeName(copy->SetPath.c_str());
     auto* process = new QProcess(this);
     // The copy lives as long as the game that plays it, or the window, whichever ends first.
     QTemporaryDir* copyFolder = folder.release();

@@ -8,6 +8,7 @@
 #include "editor/MapCanvas.h"
 
 #include <QMainWindow>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <map>
@@ -117,6 +118,13 @@ private:
     void SetName(const QString& name);
     void SetCellSize(int index);
     void ChooseBackground();
+    // The set as it stands, unsaved edits and all, copied to a temporary folder of its own.
+    struct ScratchSet {
+        std::unique_ptr<QTemporaryDir> Folder;
+        std::string SetPath;
+    };
+    // The copy, or nothing once the author was told why not: refusal begins the message.
+    std::optional<ScratchSet> CopyToScratch(const QString& refusal);
     void StartCheck(std::vector<int> stages);
     void PollCheck();
     void ShowResult(int stage, const StageCheck& check);

@@ -35,6 +35,7 @@
 
 #include <xcb/xcb.h>
 
+#include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -361,10 +362,11 @@ int RunBareWindow(int argc, char* argv[])
     return QApplication::exec();
 }
 
-// Milliseconds from starting program to the first expose of a window it maps, as the X server
-// tells another client: the same observer for the game and the bare window, whatever either
-// does inside. The program is ended once it is seen.
-double MillisecondsToFirstExpose(const QString& program, const QStringList& arguments,
+// Milliseconds from starting program to the first window it maps, as the X server tells another
+// client: the same observer for the game and the bare window, whatever either does inside.
+// Without a window manager a window is exposed, and so painted, as it is mapped. The program is
+// ended once it is seen; NaN if it shows nothing within a minute.
+double MillisecondsToFirstWindow(const QString& program, const QStringList& arguments,
                                  const QProcessEnvironment& environment)
 {
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
@@ -383,27 +385,31 @@ double MillisecondsToFirstExpose(const QString& program, const QStringList& argu
     const auto start = SteadyClock::now();
     process.start(program, arguments);
     double ms = std::nan("");
-    // Each new top-level window is watched for its exposure: without a window manager a
-    // window is exposed as soon as it is mapped, and the program maps it well after making it.
-    while (xcb_generic_event_t* event = xcb_wait_for_event(connection)) {
-        const int type = event->response_type & 0x7f;
-        if (type == XCB_CREATE_NOTIFY) {
-            const std::uint32_t events = XCB_EVENT_MASK_EXPOSURE;
-            xcb_change_window_attributes(
-                connection, reinterpret_cast<xcb_create_notify_event_t*>(event)->window,
-                XCB_CW_EVENT_MASK, &events);
-            xcb_flush(connection);
+    pollfd server{xcb_get_file_descriptor(connection), POLLIN, 0};
+    while (std::isnan(ms) && SteadyClock::now() - start < std::chrono::minutes(1)) {
+        xcb_generic_event_t* event = xcb_poll_for_event(connection);
+        if (event == nullptr) {
+            if (xcb_connection_has_error(connection) != 0) break;
+            poll(&server, 1, 1000);
+            continue;
         }
-        std::free(event);
-        if (type == XCB_EXPOSE) {
+        if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY)
             ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
-            break;
-        }
+        std::free(event);
     }
     xcb_disconnect(connection);
     process.terminate();
     if (!process.waitForFinished(10000)) process.kill();
     return ms;
+}
+
+// The median of the values that are numbers; NaN if none is.
+double Median(std::vector<double> values)
+{
+    std::erase_if(values, [](double v) { return std::isnan(v); });
+    if (values.empty()) return std::nan("");
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 struct StartUpTimes {
@@ -425,13 +431,11 @@ StartUpTimes MedianStartUps(const std::filesystem::path& dir)
     std::vector<double> game;
     std::vector<double> bare;
     for (int i = 0; i < Runs; ++i) {
-        game.push_back(MillisecondsToFirstExpose(QStringLiteral(ROTAVEX_GAME), {}, environment));
-        bare.push_back(MillisecondsToFirstExpose(QCoreApplication::applicationFilePath(),
+        game.push_back(MillisecondsToFirstWindow(QStringLiteral(ROTAVEX_GAME), {}, environment));
+        bare.push_back(MillisecondsToFirstWindow(QCoreApplication::applicationFilePath(),
                                                  {QStringLiteral("--bare")}, environment));
     }
-    std::sort(game.begin(), game.end());
-    std::sort(bare.begin(), bare.end());
-    return {game[Runs / 2], bare[Runs / 2]};
+    return {Median(game), Median(bare)};
 }
 
 } // namespace

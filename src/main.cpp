@@ -96,9 +96,6 @@ int main(int argc, char* argv[])
     }
 
     rotavex::SystemClock clock;
-    // Game controllers, read only while one is connected. SDL starts its subsystems one at a
-    // time: the controllers' before the audio output opens its device on a thread of its own.
-    rotavex::SdlController controllers;
     // The output outlives the music device and the effect player that use it.
     rotavex::AudioOutput audio;
     rotavex::SequencerDevice music(audio);
@@ -126,11 +123,18 @@ int main(int argc, char* argv[])
     else
         screen.show();
 
-    // The controllers' input goes before the window, which it calls.
-    rotavex::ControllerInput controllerInput(
-        controllers, [&screen](const rotavex::ControllerInput::GameCall& call) {
-            screen.CallGameFunction(call);
-        });
+    // Game controllers, read only while one is connected, start once the window is up: SDL's
+    // controller subsystem takes some milliseconds to start, which the window need not wait
+    // for. Their input goes before the window, which it calls.
+    std::optional<rotavex::SdlController> controllers;
+    std::optional<rotavex::ControllerInput> controllerInput;
+    QTimer::singleShot(0, &screen, [&] {
+        controllers.emplace();
+        controllerInput.emplace(*controllers,
+                                [&screen](const rotavex::ControllerInput::GameCall& call) {
+                                    screen.CallGameFunction(call);
+                                });
+    });
 
     if (!stageSet.empty()) {
         // Once the window is up, as if the set had been chosen in the open dialog.

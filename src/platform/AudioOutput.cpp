@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/AudioOutput.h"
 
+#include "platform/SdlLock.h"
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -10,9 +12,12 @@ namespace rotavex {
 
 AudioOutput::AudioOutput(std::function<void()> beforeOpen)
 {
-    // The window toolkit handles quitting; SDL must not take SIGINT and SIGTERM from it.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Rotavex");
+    {
+        // The window toolkit handles quitting; SDL must not take SIGINT and SIGTERM from it.
+        std::lock_guard sdl(SdlLock());
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Rotavex");
+    }
     m_opener = std::thread([this, open = std::move(beforeOpen)] {
         OpenDevice(open);
         // SDL keeps per-thread data (its error text) for every thread that calls it; this one
@@ -32,6 +37,7 @@ AudioOutput::~AudioOutput()
     // An open in progress cannot be cancelled; closing waits for it.
     m_opener.join();
     if (m_state != State::Open) return;
+    std::lock_guard sdl(SdlLock());
     Mix_HookMusic(nullptr, nullptr);
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -41,6 +47,7 @@ void AudioOutput::OpenDevice(const std::function<void()>& beforeOpen)
 {
     if (beforeOpen) beforeOpen();
     bool open = false;
+    std::unique_lock sdl(SdlLock());
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         // The device's own rate and sample format, so that SDL converts nothing on the way. The
         // dummy and disk drivers tell none and take what they are given.
@@ -66,6 +73,7 @@ void AudioOutput::OpenDevice(const std::function<void()>& beforeOpen)
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
         }
     }
+    sdl.unlock();
 
     std::unique_lock lock(m_mutex);
     if (!open) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/SdlController.h"
 
+#include "platform/SdlLock.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -44,6 +46,7 @@ SdlController::SdlController() : m_devices(std::make_unique<Devices>())
 {
     // The window toolkit handles quitting; SDL must not take SIGINT and SIGTERM from it. Set here
     // too: whichever of the audio output and this starts SDL's events first installs them.
+    std::lock_guard sdl(SdlLock());
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     m_started = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
 }
@@ -51,6 +54,7 @@ SdlController::SdlController() : m_devices(std::make_unique<Devices>())
 SdlController::~SdlController()
 {
     if (!m_started) return;
+    std::lock_guard sdl(SdlLock());
     for (SDL_GameController* controller : m_devices->Open)
         SDL_GameControllerClose(controller);
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);

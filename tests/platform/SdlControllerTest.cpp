@@ -269,5 +269,20 @@ TEST_F(SdlControllerTest, TheAudioOutputAndThePortLeaveEachOtherRunning)
     SDL_ResetHint(SDL_HINT_AUDIODRIVER);
 }
 
+// The window starts the controllers while the audio output may still be opening its device on a
+// thread of its own; SDL starts one subsystem at a time, so both come up every time.
+TEST(SdlStartTest, ControllersStartWhileTheAudioDeviceOpens)
+{
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    for (int round = 0; round < 5; ++round) {
+        AudioOutput audio;
+        SdlController controllers;
+        EXPECT_TRUE(controllers.Available()) << SDL_GetError();
+        EXPECT_TRUE(audio.IsOpen()) << SDL_GetError();
+    }
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO | SDL_INIT_GAMECONTROLLER), 0U);
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+}
+
 } // namespace
 } // namespace rotavex

@@ -89,9 +89,12 @@ long long WindowThreadAllocations = 0;
 } // namespace
 
 extern "C" {
+// glibc's own allocator under its exported names, which the counting functions hand on to.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 void* __libc_malloc(std::size_t size);
 void* __libc_calloc(std::size_t count, std::size_t size);
 void* __libc_realloc(void* old, std::size_t size);
+// NOLINTEND(bugprone-reserved-identifier)
 
 void* malloc(std::size_t size)
 {

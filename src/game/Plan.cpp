@@ -49,6 +49,15 @@ std::optional<std::vector<std::string_view>> Words(std::string_view text)
     }
 }
 
+// A set's file name as the one line of its item: a line break or a CR in it (which the reader
+// refuses) becomes "?".
+std::string SetNameLine(std::string name)
+{
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return c == '\n' || c == '\r'; }, '?');
+    return name;
+}
+
 std::string_view InputName(InputMode input)
 {
     return input == InputMode::Mouse ? "mouse" : "keyboard";
@@ -210,8 +219,9 @@ ItemRead ReadItem(std::string_view name, std::string_view value, Plan& plan, Hea
 {
     bool valid = true;
     if (name == "set") {
+        // A CR could not be written back: one before the line's LF is read as a CR LF line end.
         plan.SetFileName = std::string(value);
-        seen.Set = valid = !value.empty();
+        seen.Set = valid = !value.empty() && value.find('\r') == std::string_view::npos;
     } else if (name == "stage") {
         const auto stage = ParseWholeNumber<std::int32_t>(value);
         valid = stage && *stage >= 1;
@@ -264,7 +274,7 @@ std::string PlanToText(const Plan& plan)
     const RunRecord* run = plan.Run ? &*plan.Run : nullptr;
     std::string text;
     text += run ? RunMagic : PlanMagic;
-    text += "\nset: " + plan.SetFileName;
+    text += "\nset: " + SetNameLine(plan.SetFileName);
     text += "\nstage: " + std::to_string(plan.Stage);
     text += "\ndifficulty: " + std::string(DifficultyName(plan.Difficulty));
     if (run) {

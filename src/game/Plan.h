@@ -62,7 +62,8 @@ struct RunRecord {
 // The text format, one item per line, lines ending in LF (CR LF is read too). A plan:
 //
 //   rotavex-plan 1
-//   set: rotavex.sts          the stage set's file name, as bytes
+//   set: rotavex.sts          the stage set's file name, as bytes; a CR or LF in it is written
+//                             as "?", so that what is read is what was written
 //   stage: 3
 //   difficulty: normal
 //   frames: 57                the number of frame lines below

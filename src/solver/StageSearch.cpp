@@ -601,10 +601,6 @@ StageVerdict SolveStage(const std::string& setPath, std::int32_t stage, Difficul
         if (verdict.BestPlan) {
             Plan& plan = *verdict.BestPlan;
             plan.SetFileName = GetFileName(game.Stage.StageSetPath);
-            // The name is one line of the plan.
-            std::replace_if(
-                plan.SetFileName.begin(), plan.SetFileName.end(),
-                [](char c) { return c == '\n' || c == '\r'; }, '?');
             plan.Stage = TextToLong(game.Ui.Stage.Text).value_or(stage);
             plan.Difficulty = CurrentDifficulty(game);
         }

@@ -42,6 +42,23 @@ TEST(PlanText, RoundTripKeepsEveryField)
     EXPECT_EQ(*read, plan);
 }
 
+TEST(PlanText, ASetNameWithALineBreakOrCrIsWrittenAsOneLineThatReadsBack)
+{
+    const struct {
+        std::string Name, Written;
+    } cases[] = {
+        {"a\rb.sts", "a?b.sts"}, {"a.sts\r", "a.sts?"}, {"\r", "?"}, {"a\r\n.sts", "a??.sts"}};
+    for (const auto& c : cases) {
+        Plan plan = SamplePlan();
+        plan.SetFileName = c.Name;
+        std::string problem;
+        const auto read = PlanFromText(PlanToText(plan), problem);
+        ASSERT_TRUE(read) << problem;
+        EXPECT_EQ(read->SetFileName, c.Written);
+        EXPECT_EQ(PlanToText(*read), PlanToText(plan));
+    }
+}
+
 TEST(PlanText, ReadsCrLfAndComments)
 {
     std::string problem;
@@ -75,6 +92,9 @@ TEST(PlanText, DamagedPlansAreRefusedWithTheLine)
         {"rotavex-plan 1\nstage: 0\n", "bad stage \"0\""},
         {"rotavex-plan 1\ndifficulty: insane\n", "bad difficulty"},
         {"rotavex-plan 1\ncolour: red\n", "unknown header item \"colour\""},
+        // A CR left before the line end would be lost on the way back.
+        {"rotavex-plan 1\nset: a.sts\r\r\n", "bad set"},
+        {"rotavex-plan 1\nset: a\rb.sts\n", "bad set"},
         {"rotavex-plan 1\nstage 1\n", "is not \"name: value\""},
     };
     for (const auto& c : cases) {

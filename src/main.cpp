@@ -117,6 +117,7 @@ int main(int argc, char* argv[])
     const rotavex::Preferences preferences = rotavex::LoadPreferences();
     screen.SetZoom(preferences.Zoom);
     screen.ShowGhost(preferences.Ghost);
+    screen.SetPauseWhenInactive(preferences.PauseWhenInactive);
     screen.RunStartUp(programDir);
     if (preferences.FullScreen)
         screen.SetFullScreen(true);

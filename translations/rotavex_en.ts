@@ -167,6 +167,10 @@
         <translation>&amp;Ghost</translation>
     </message>
     <message>
+        <source>フォーカスが外れたら一時停止(&amp;U)</source>
+        <translation>Pa&amp;use when inactive</translation>
+    </message>
+    <message>
         <source>言語(&amp;L)</source>
         <translation>&amp;Language</translation>
     </message>

@@ -16,6 +16,11 @@ struct ScreenPoint {
     friend bool operator==(const ScreenPoint&, const ScreenPoint&) = default;
 };
 
+// Mouse mode's cursor as the game holds it. Free: the player's. Held: hidden and put back at
+// CursorHome every live frame, from CaptureCursor to ReleaseCursor. LetGo: held by a game but
+// shown and left alone while the window is not active (FocusLost), held again when it is.
+enum class CursorHold { Free, Held, LetGo };
+
 // Positions are client pixels of the window, x to the right and y downward; angles are radians,
 // counter-clockwise on screen.
 struct PlayState {
@@ -31,6 +36,7 @@ struct PlayState {
     std::int32_t PivotY = 0;
     ScreenPoint CursorHome; // where the cursor is held in mouse mode, screen pixels
     ScreenPoint CursorNow;
+    CursorHold Cursor = CursorHold::Free;
     bool UpHeld = false;
     bool DownHeld = false;
     bool LeftHeld = false;

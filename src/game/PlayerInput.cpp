@@ -125,6 +125,11 @@ void ApplyMouseInput(Game& game)
         play.PivotY += game.ReplayedMotion.y;
         return;
     }
+    // While the window is away the cursor is the player's: the pivot does not follow it.
+    if (play.Cursor == CursorHold::LetGo) {
+        play.CursorNow = play.CursorHome;
+        return;
+    }
     // The pivot follows the cursor's motion since the last frame, then the cursor goes home.
     CursorPort& cursor = game.Ports.Cursor;
     play.CursorNow = cursor.GetPos();
@@ -157,16 +162,39 @@ void CaptureCursor(Game& game)
         RoundToLong(window.OuterLeft + half(window.OuterWidth)) / window.TwipsPerPixelX;
     const std::int32_t y =
         RoundToLong(window.OuterTop + half(window.OuterHeight)) / window.TwipsPerPixelY;
+    // Hidden first: XWayland carries out a move only for a hidden cursor, and leaves a visible
+    // one where the compositor has it, so that the next motion would jump from there.
+    cursor.SetVisible(false);
     cursor.SetPos({x, y});
     // The system may have placed it elsewhere, at the screen's edge for instance.
     game.Play.CursorHome = cursor.GetPos();
-    cursor.SetVisible(false);
+    game.Play.Cursor = CursorHold::Held;
 }
 
 void ReleaseCursor(Game& game)
 {
     if (!game.Ui.Menus.mnuMouse.Checked) return;
     game.Ports.Cursor.SetVisible(true);
+    game.Play.Cursor = CursorHold::Free;
+}
+
+void FocusLost(Game& game)
+{
+    PlayState& play = game.Play;
+    if (!InputDrivenByObserver(game)) {
+        play.UpHeld = play.DownHeld = play.LeftHeld = play.RightHeld = false;
+        play.GrowHeld = play.ShrinkHeld = false;
+        play.MouseButtonState = 0;
+    }
+    if (play.Cursor == CursorHold::Held) {
+        game.Ports.Cursor.SetVisible(true);
+        play.Cursor = CursorHold::LetGo;
+    }
+}
+
+void FocusBack(Game& game)
+{
+    if (game.Play.Cursor == CursorHold::LetGo) CaptureCursor(game);
 }
 
 } // namespace rotavex

@@ -42,4 +42,12 @@ void CaptureCursor(Game& game);
 // In mouse mode: show the cursor again. Nothing in keyboard mode.
 void ReleaseCursor(Game& game);
 
+// The window lost the keyboard, to a box, a dialog or another application, or was minimised:
+// it sees none of the releases meanwhile, so every held key and the mouse button count as
+// released now (a key still down when the focus returns is pressed again by its key repeat).
+// A cursor the game holds is let go meanwhile. A replay's keys are its own and stay.
+void FocusLost(Game& game);
+// The window has the keyboard again: a cursor let go is held again, at the window's centre.
+void FocusBack(Game& game);
+
 } // namespace rotavex

@@ -129,8 +129,18 @@ GameScreen::GameScreen(const ScreenDevices& devices)
     connect(&m_tmrMain, &QTimer::timeout, this,
             [this] { CallGame([this] { OnTmrMain(m_game); }); });
 
-    // Another application taking the focus pauses a live game; the game's own boxes, dialogs and
-    // help window keep the application active and do not.
+    // The keys and buttons released while another window has the keyboard never reach this
+    // one, and the cursor is the player's meanwhile. While a box of the game is open, the game
+    // has them back when the box is closed (RunModal).
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+        if (m_game.Closing) return;
+        if (focus != windowHandle())
+            CallGame([this] { FocusLost(m_game); });
+        else if (!m_openModal)
+            CallGame([this] { FocusBack(m_game); });
+    });
+    // Chosen in the Options menu: another application taking the focus pauses a live game; the
+    // game's own boxes, dialogs and help window keep the application active and do not.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
                 if (state != Qt::ApplicationActive) PauseWhenLeft();
@@ -316,6 +326,18 @@ void GameScreen::BuildMenus()
         SavePreferences(preferences);
     });
 
+    // Ours too: at its default a game runs on behind other windows and while minimised.
+    m_pauseWhenInactiveEntry =
+        Translated(options->addAction(QString()),
+                   QT_TRANSLATE_NOOP("GameScreen", "フォーカスが外れたら一時停止(&U)"));
+    m_pauseWhenInactiveEntry->setObjectName(QStringLiteral("mnuPauseWhenInactive"));
+    m_pauseWhenInactiveEntry->setCheckable(true);
+    connect(m_pauseWhenInactiveEntry, &QAction::triggered, this, [](bool on) {
+        Preferences preferences = LoadPreferences();
+        preferences.PauseWhenInactive = on;
+        SavePreferences(preferences);
+    });
+
     BuildLanguageMenu(options);
     options->addSeparator()->setObjectName(QStringLiteral("mnuHyphen5"));
     BuildZoomMenu(options);
@@ -476,7 +498,14 @@ void GameScreen::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LanguageChange) Retranslate();
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && isMinimized()) PauseWhenLeft();
+    if (event->type() != QEvent::WindowStateChange || m_game.Closing) return;
+    // Not every window system moves the keyboard focus as a window is minimised and restored.
+    if (isMinimized()) {
+        CallGame([this] { FocusLost(m_game); });
+        PauseWhenLeft();
+    } else if (QGuiApplication::focusWindow() == windowHandle() && !m_openModal) {
+        CallGame([this] { FocusBack(m_game); });
+    }
 }
 
 void GameScreen::RunStartUp(const std::string& programDir)
@@ -638,20 +667,23 @@ bool GameScreen::Watch(Plan run)
 
 bool GameScreen::HoldsTheCursor() const
 {
-    const MenuState& menus = m_game.Ui.Menus;
-    return menus.mnuMouse.Checked && menus.mnuPause.Enabled && !menus.mnuPause.Checked &&
-           !m_game.Replaying && !m_game.Closing;
+    return m_game.Play.Cursor == CursorHold::Held && !m_game.Closing;
+}
+
+void GameScreen::SetPauseWhenInactive(bool on)
+{
+    m_pauseWhenInactiveEntry->setChecked(on);
 }
 
 int GameScreen::RunModal(QDialog& dialog)
 {
-    // With a box open the pointer is free; the game holds it again once the box is closed.
-    const bool held = HoldsTheCursor();
-    if (held) m_cursor.SetVisible(true);
+    // The box takes the keyboard and frees the pointer, whenever the window system says so; the
+    // window has them back once the box is closed.
+    CallGame([this] { FocusLost(m_game); });
     m_openModal = &dialog;
     const int result = dialog.exec();
     m_openModal = nullptr;
-    if (held && HoldsTheCursor()) m_cursor.SetVisible(false);
+    if (!m_game.Closing) CallGame([this] { FocusBack(m_game); });
     return result;
 }
 
@@ -660,7 +692,9 @@ void GameScreen::PauseWhenLeft()
     // A live game pauses as the Pause command would, which frees the cursor; the player
     // resumes with F3.
     const MenuState& menus = m_game.Ui.Menus;
-    if (m_game.Closing || !menus.mnuPause.Enabled || menus.mnuPause.Checked) return;
+    if (!m_pauseWhenInactiveEntry->isChecked() || m_game.Closing || !menus.mnuPause.Enabled ||
+        menus.mnuPause.Checked)
+        return;
     CallGame([this] { PauseOrResume(m_game); });
 }
 

@@ -66,6 +66,10 @@ public:
     // entry also remembers the choice.
     void ShowGhost(bool on);
 
+    // Whether losing the focus or minimising pauses a live game: the mark of its Options entry,
+    // which also remembers the choice.
+    void SetPauseWhenInactive(bool on);
+
     // Plays run (a recorded run or a plan) on its stage of the set loaded, as Watch best run
     // does once it has found the run fits its stage. False, after a box saying why, when it
     // cannot start.
@@ -97,7 +101,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    // A change of the application's translators shows every text anew; minimising pauses.
+    // A change of the application's translators shows every text anew; minimising pauses when
+    // "Pause when inactive" is chosen.
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -127,7 +132,8 @@ private:
     // True while a live game in mouse mode holds the cursor at the window's centre (a replay
     // never does).
     bool HoldsTheCursor() const;
-    // Rotavex lost the focus to another application, or the window was minimised.
+    // Rotavex lost the focus to another application, or the window was minimised: a live game
+    // pauses when "Pause when inactive" is chosen.
     void PauseWhenLeft();
     void RememberWindowChoices() const;
     // The cursor's scale and the held cursor follow a changed zoom.
@@ -161,6 +167,7 @@ private:
     QAction* m_watchBest = nullptr;
     QAction* m_watchLast = nullptr;
     QAction* m_ghostEntry = nullptr;
+    QAction* m_pauseWhenInactiveEntry = nullptr;
     struct PanelField {
         PanelLabel Controls::*Field;
         QLabel* Label;

@@ -12,6 +12,7 @@ const QString ZoomKey = QStringLiteral("window/zoom");
 const QString FullScreenKey = QStringLiteral("window/fullScreen");
 const QString LanguageKey = QStringLiteral("window/language");
 const QString GhostKey = QStringLiteral("play/ghost");
+const QString PauseWhenInactiveKey = QStringLiteral("play/pauseWhenInactive");
 
 } // namespace
 
@@ -35,6 +36,8 @@ Preferences LoadPreferences()
     if (language == QStringLiteral("en") || language == QStringLiteral("ja"))
         preferences.Language = language;
     preferences.Ghost = settings.value(GhostKey).toString() == QStringLiteral("true");
+    preferences.PauseWhenInactive =
+        settings.value(PauseWhenInactiveKey).toString() == QStringLiteral("true");
     return preferences;
 }
 
@@ -45,6 +48,7 @@ void SavePreferences(const Preferences& preferences)
     settings.setValue(FullScreenKey, preferences.FullScreen);
     settings.setValue(LanguageKey, preferences.Language);
     settings.setValue(GhostKey, preferences.Ghost);
+    settings.setValue(PauseWhenInactiveKey, preferences.PauseWhenInactive);
     settings.sync(); // a status other than NoError is not the game's concern
 }
 

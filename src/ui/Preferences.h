@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Our own choices, remembered between runs: zoom, full screen, language and the ghost. The game's
-// options (input mode, music, effects, difficulty, frame rate) never are: they start at their
-// defaults.
+// Our own choices, remembered between runs: zoom, full screen, language, the ghost and pausing
+// on focus loss. The game's options (input mode, music, effects, difficulty, frame rate) never
+// are: they start at their defaults.
 #pragma once
 
 #include <QString>
@@ -13,6 +13,7 @@ struct Preferences {
     bool FullScreen = false;
     QString Language = QStringLiteral("ja"); // "ja" or "en"
     bool Ghost = false;                      // the best run's arm shown beside the player's
+    bool PauseWhenInactive = false;          // losing the focus or minimising pauses a game
 
     friend bool operator==(const Preferences&, const Preferences&) = default;
 };

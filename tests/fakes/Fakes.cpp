@@ -72,6 +72,7 @@ void FakeCursor::SetPos(ScreenPoint point)
     }
     Position = point;
     Moves.push_back(point);
+    if (Visible) ++MovesWhileShown;
 }
 
 std::string FakeOpenDialog::Show(const std::string& title, const std::string& filter,

@@ -87,6 +87,7 @@ public:
     std::optional<ScreenPoint> Limit;
     WindowGeometry Window{150, 720, 6510, 4335, 15, 15};
     std::vector<ScreenPoint> Moves;
+    int MovesWhileShown = 0; // of Moves, those made while the cursor was visible
 };
 
 class FakeOpenDialog final : public OpenDialog {

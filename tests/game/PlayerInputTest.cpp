@@ -3,6 +3,7 @@
 #include "game/PlayerInput.h"
 #include "fakes/Fakes.h"
 #include "game/Commands.h"
+#include "game/HeldKeys.h"
 #include "game/Options.h"
 
 #include <gtest/gtest.h>
@@ -196,6 +197,96 @@ TEST_F(Input, CaptureHoldsTheHiddenCursorAtTheWindowCentre)
     ReleaseCursor(G);
     ReleaseCursor(G); // a second release leaves it visible
     EXPECT_TRUE(Cursor.Visible);
+}
+
+// XWayland carries out a move of the cursor only while it is hidden.
+TEST_F(Input, CaptureHidesTheCursorBeforeItMovesIt)
+{
+    CaptureCursor(G);
+    ASSERT_FALSE(Cursor.Moves.empty());
+    EXPECT_EQ(Cursor.MovesWhileShown, 0);
+}
+
+// The window lost the keyboard (a box, a dialog, another application, minimised): it will not
+// see the releases.
+TEST_F(Input, LosingTheFocusReleasesEveryKeyAndTheMouseButton)
+{
+    ChooseKeyboard(G);
+    PlayState& play = G.Play;
+    play.UpHeld = play.DownHeld = play.LeftHeld = play.RightHeld = true;
+    play.GrowHeld = play.ShrinkHeld = true;
+    play.MouseButtonState = 2;
+    FocusLost(G);
+    EXPECT_EQ(HeldKeysOf(G), 0);
+    EXPECT_EQ(play.MouseButtonState, 0);
+
+    // With the focus back, a key still down is pressed again by its key repeat.
+    FocusBack(G);
+    OnKeyDown(G, KeyLeft);
+    EXPECT_EQ(HeldKeysOf(G), HeldLeft);
+    EXPECT_EQ(play.PivotX, 193);
+}
+
+TEST_F(Input, AReplaysKeysStayWhenTheFocusGoes)
+{
+    struct Driving final : FrameObserver {
+        void AfterFrame(Game&, FrameResult) override {}
+        bool DrivesInput() const override { return true; }
+    } replay;
+    Attach(G, replay);
+    G.Play.UpHeld = true;
+    G.Play.MouseButtonState = 1;
+    FocusLost(G);
+    EXPECT_EQ(HeldKeysOf(G), HeldUp);
+    EXPECT_EQ(G.Play.MouseButtonState, 1);
+    Detach(G, replay);
+}
+
+// While the window is not active the cursor is the player's: shown, never put back, and the
+// pivot does not follow it; with the focus back it is held again at the window's centre.
+TEST_F(Input, AHeldCursorIsLetGoWhileTheFocusIsAwayAndHeldAgainAfter)
+{
+    InGame();
+    CaptureCursor(G);
+    const ScreenPoint centre = G.Play.CursorHome;
+    FocusLost(G);
+    EXPECT_TRUE(Cursor.Visible);
+
+    const std::size_t moves = Cursor.Moves.size();
+    Cursor.Position = {centre.x + 25, centre.y - 4};
+    ApplyMouseInput(G);
+    EXPECT_EQ(G.Play.PivotX, 200);
+    EXPECT_EQ(G.Play.PivotY, 100);
+    EXPECT_EQ(CursorMotion(G.Play), (ScreenPoint{0, 0})); // what a recorded run takes in
+    EXPECT_EQ(Cursor.Moves.size(), moves);
+    FocusLost(G); // a second window in turn: still let go
+    EXPECT_TRUE(Cursor.Visible);
+
+    FocusBack(G);
+    EXPECT_FALSE(Cursor.Visible);
+    EXPECT_EQ(Cursor.Position, centre);
+    Cursor.Position = {centre.x + 3, centre.y};
+    ApplyMouseInput(G);
+    EXPECT_EQ(G.Play.PivotX, 203);
+}
+
+// Released by the game itself (pause, game over, stage clear), the cursor stays free when the
+// focus comes back; free, it is not taken when the focus goes.
+TEST_F(Input, TheFocusLeavesACursorTheGameReleasedAlone)
+{
+    CaptureCursor(G);
+    ReleaseCursor(G);
+    FocusLost(G);
+    FocusBack(G);
+    EXPECT_TRUE(Cursor.Visible);
+    EXPECT_EQ(Cursor.Moves.size(), 1U);
+
+    CaptureCursor(G);
+    FocusLost(G);
+    ReleaseCursor(G); // a game over while the window was away
+    FocusBack(G);
+    EXPECT_TRUE(Cursor.Visible);
+    EXPECT_EQ(Cursor.Moves.size(), 2U);
 }
 
 TEST_F(Input, CursorIsLeftAloneInKeyboardMode)

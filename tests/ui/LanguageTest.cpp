@@ -63,6 +63,7 @@ const EnglishCaption EnglishCaptions[] = {
     {"mnuBlockColorChange3", "&Start"},
     {"mnuBlockColorChange4", "&Goal"},
     {"mnuGhost", "&Ghost"},
+    {"mnuPauseWhenInactive", "Pa&use when inactive"},
     {"mnuZoom", "&Zoom"},
     {"mnuZoom1", "1x(&1)"}, // the factors read the same in both languages
     {"mnuZoom2", "2x(&2)"},

@@ -74,8 +74,8 @@ TEST_F(ScreenStartUp, MenusHoldTheirEntriesInOrder)
     EXPECT_EQ(entries(bar[0]->menu()),
               "mnuStart mnuPause mnuGameOver - mnuWatchBest mnuWatchLast - mnuLoad - mnuQuit");
     EXPECT_EQ(entries(bar[1]->menu()),
-              "mnuKeyboard mnuMouse - mnuBGM mnuSound - mnuDif mnuFPS mnuBlockColor - mnuGhost - "
-              "mnuLanguage - mnuZoom");
+              "mnuKeyboard mnuMouse - mnuBGM mnuSound - mnuDif mnuFPS mnuBlockColor - mnuGhost "
+              "mnuPauseWhenInactive - mnuLanguage - mnuZoom");
     EXPECT_EQ(entries(bar[2]->menu()), "mnuShowHelp mnuVersion");
     EXPECT_EQ(entries(Action("mnuDif")->menu()), "mnuDifHard mnuDifNormal mnuDifEasy");
     EXPECT_EQ(entries(Action("mnuFPS")->menu()), "mnuFPSNowait mnuFPS30 mnuFPS10 mnuFPS5");

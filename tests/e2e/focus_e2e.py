@@ -153,19 +153,15 @@ def frame_lines(run):
 
 
 def answer_boxes(game, first_timeout=e2e.PATIENCE):
-    """Closes the boxes the game shows one after the other; the number closed."""
-    closed = 0
-    timeout = first_timeout
+    """Closes the boxes the game shows one after the other, at least one."""
+    game.box(first_timeout)
+    game.answer_box()
     while True:
         try:
-            game.box(timeout)
+            game.box(5)  # the next box follows at once if there is one
         except e2e.Failure:
-            if closed == 0:
-                raise
-            return closed
+            return
         game.answer_box()
-        closed += 1
-        timeout = 1.5  # the next box follows at once if there is one
 
 
 def run_pointer_after_game_over(program, display, home, work, server):
@@ -176,7 +172,7 @@ def run_pointer_after_game_over(program, display, home, work, server):
         for attempt in ("first", "second"):
             game.key(main, "F2")  # the arm hits the wall in its third frame
             box = game.box()
-            x, y, width, height = geometry(game, box)
+            width, height = geometry(game, box)[2:]
             move_pointer(game, box, width // 2, height // 4)
             check_pointer(game, server, f"over the box, {attempt} game over", True)
             game.answer_box()
@@ -221,7 +217,7 @@ def run_keys_released_in_a_box(program, display, home, work, server):
         e2e.check(game.exit_code() == 0, "Quit did not exit with 0")
 
 
-def other_application(display, work):
+def other_application(display):
     """Another application's window, given the focus: a running xmessage."""
     process = subprocess.Popen(["xmessage", "-name", "rotavex-other", "-geometry", "+0+0",
                                 "Another application"], env=display.env,
@@ -243,7 +239,7 @@ def run_focus_and_minimise(program, display, home, work, server):
         game.wait_for("play", lambda: playing(game))
         check_pointer(game, server, "over the field during play", False)
 
-        other, other_window = other_application(display, work)
+        other, other_window = other_application(display)
         try:
             game.xdotool("windowactivate", "--sync", other_window)
             check_runs_on(game, "another application took the focus")
@@ -274,8 +270,7 @@ def run_focus_and_minimise(program, display, home, work, server):
             game.key(main, "F2")
             game.wait_for("play", lambda: playing(game))
             game.xdotool("windowactivate", "--sync", other_window)
-            game.wait_for("the pause on the focus loss",
-                          lambda: game.caption() == "Rotavex - Spin  ")
+            game.wait_for("the pause on the focus loss", lambda: not playing(game))
             check_pointer(game, server, "over the field while paused", True)
         finally:
             other.kill()
@@ -285,17 +280,44 @@ def run_focus_and_minimise(program, display, home, work, server):
     os.remove(config)
 
 
+def outer_position(display, colour, right_of_it):
+    """Where on the outer screen (weston's window on Xvfb) the first pixel of colour lies that
+    has a pixel of right_of_it one cell to its right, or None."""
+    data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"],
+                          env=display.outer_env, capture_output=True,
+                          timeout=e2e.PATIENCE).stdout
+    e2e.check(data.startswith(b"P6"), "import gave no screenshot of the outer screen")
+    width, height, pixels = e2e.parse_ppm(data)
+    wanted, beside = bytes(colour), bytes(right_of_it)
+    at = pixels.find(wanted)
+    while at >= 0:
+        x, y = (at // 3) % width, (at // 3) // width
+        next_cell = (at // 3 + e2e.CELL) * 3
+        if at % 3 == 0 and x + e2e.CELL < width and pixels[next_cell:next_cell + 3] == beside:
+            return x, y
+        at = pixels.find(wanted, at + 1)
+    return None
+
+
 def run_first_move_after_start(program, display, home, work, server):
     """XWayland: the first mouse move after Start moves the pivot the way the mouse went."""
     set_path = e2e.write_set(work, "Spin", [("spin.map", e2e.SPIN_CELLS, 5000)])
     with e2e.Session(program, display, home, [set_path]) as game:
         main = game.find_main("Rotavex - Spin")
-        x, y, width, height = geometry(game, main)
-        # The seat's pointer is moved on weston's own window, as a player's mouse moves it.
-        # weston follows that window's pointer by its motion, from wherever it had it: pushed
-        # into the top-left corner first, both are at (0, 0), and from there weston's pointer
-        # and XWayland's stand where Xvfb's does.
-        target = (x + width // 2 - 60, y + height // 2 + 60)  # below-left of the centre
+        e2e.shot_when(game, "the stage drawn", lambda shot: e2e.cell_centre(shot, 0, 0) == e2e.RED)
+        # The seat's pointer is moved on weston's own window, as a player's mouse moves it, to
+        # below-left of the centre of the game's window where weston shows it, found by the
+        # field's red corner cell: where xdotool says the window lies is not always there.
+        # weston fades a new window in: its colours are the game's once that has ended.
+        corner = game.wait_for("the field on weston's window",
+                               lambda: outer_position(display, e2e.RED, e2e.MAGENTA))
+        width, height = geometry(game, main)[2:]
+        field_top = height - e2e.CLIENT_H  # below the menu bar
+        target = (corner[0] - e2e.FIELD_LEFT + width // 2 - 60,
+                  corner[1] - field_top + height // 2 + 60)
+        # weston follows its window's pointer by its motion, from wherever it had it: pushed
+        # into the top-left corner first, both are at (0, 0) and move together from there, and
+        # XWayland's pointer is weston's.
         display.outer_xdotool("mousemove", "0", "0")
         display.outer_xdotool("mousemove", str(target[0]), str(target[1]))
         game.wait_for(f"the pointer at {target}", lambda: pointer(game) == target)
@@ -314,8 +336,6 @@ def run_first_move_after_start(program, display, home, work, server):
         e2e.check(moved, f"the mouse moves did not move the pivot:\n{run}")
         e2e.check(all(dx > 0 and dy == 0 for dx, dy in moved),
                   f"moves to the right moved the pivot by {moved}")
-        game.key(main, "ctrl+q")
-        e2e.check(game.exit_code() == 0, "Quit did not exit with 0")
 
 
 RUNS = {

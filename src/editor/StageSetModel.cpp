@@ -227,9 +227,8 @@ std::string PictureSource(const StageSetModel& set, const std::string& fileName)
 }
 
 // The game's verdict on each stage of the set file as it is now.
-void CheckStages(StageSetModel& set)
+void CheckStages(StageSetModel& set, ProfileFiles& profiles)
 {
-    DiskProfileFiles profiles;
     for (auto& [id, stage] : set.InFile) {
         StageCandidate candidate;
         const std::string problem =
@@ -280,13 +279,16 @@ std::optional<StageSetModel> OpenStageSet(const std::string& givenPath, std::str
     std::error_code failed;
     std::string path = std::filesystem::absolute(givenPath, failed).lexically_normal().string();
     if (failed) path = givenPath;
-    DiskProfileFiles profiles;
     std::string bytes;
     if (ReadWholeFile(path, bytes) != FileRead::Read) {
+        DiskProfileFiles disk;
         std::int32_t ignored = 0;
-        problem = StageSetRefusal(path, StageSetProblem(profiles, path, ignored).value_or(""));
+        problem = StageSetRefusal(path, StageSetProblem(disk, path, ignored).value_or(""));
         return std::nullopt;
     }
+    // Every value of the set is read from these bytes: a set of thousands of stages opens in
+    // one reading of its file.
+    ProfileSnapshot profiles(path, bytes);
     StageSetModel set = NewStageSet(path, GetINI(profiles, path, "StageSet", "SetName"));
     set.OriginalSetName = set.SetName;
     set.OriginalStages = GetINI(profiles, path, "StageSet", "Stages");
@@ -295,11 +297,22 @@ std::optional<StageSetModel> OpenStageSet(const std::string& givenPath, std::str
     set.ShiftJis = DecodeToUtf8(text) != text;
 
     std::int32_t count = 0;
+    const std::vector<std::int32_t> sections = StageSectionNumbers(text);
     if (const auto header = StageSetProblem(profiles, path, count)) {
         set.Problem = StageSetRefusal(path, *header);
         // What can be read is shown: the stage sections from Stage1 on, as far as they go.
-        while (profiles.HasSection(path, "Stage" + LongToText(count + 1)))
+        count = 0;
+        while (std::binary_search(sections.begin(), sections.end(), count + 1))
             ++count;
+    } else if (const std::int32_t held = sections.empty() ? 0 : sections.back(); held < count) {
+        // Stages counted past the last section hold nothing: they are not made up.
+        set.Problem =
+            "The stage set \"" + DecodeToUtf8(path) + "\" counts " + StageCountText(count) +
+            " but has no section for " +
+            (held + 1 == count ? "stage " + LongToText(count)
+                               : "stages " + LongToText(held + 1) + " to " + LongToText(count)) +
+            ": the editor shows " + StageCountText(held) + ".";
+        count = held;
     }
 
     std::map<std::pair<std::string, std::int32_t>, std::shared_ptr<MapDocument>> documents;
@@ -317,7 +330,7 @@ std::optional<StageSetModel> OpenStageSet(const std::string& givenPath, std::str
         stage.Map = document;
         set.Stages.push_back(std::move(stage));
     }
-    CheckStages(set);
+    CheckStages(set, profiles);
     return set;
 }
 
@@ -504,7 +517,14 @@ bool SaveStageSet(StageSetModel& set, const std::string& path, std::string& prob
         document->OnDisk = true;
         document->Problem.clear();
     }
-    CheckStages(set);
+    std::string saved;
+    if (ReadWholeFile(set.Path, saved) == FileRead::Read) {
+        ProfileSnapshot profiles(set.Path, std::move(saved));
+        CheckStages(set, profiles);
+    } else {
+        DiskProfileFiles profiles;
+        CheckStages(set, profiles);
+    }
     return true;
 }
 

@@ -2,9 +2,9 @@
 // rotavex-solve: tells for each stage of a set whether it can be cleared with the keyboard,
 // the best score found and the keys that reach it.
 #include "platform/Files.h"
-#include "platform/PrivateProfile.h"
 #include "solver/SolveReport.h"
 #include "solver/StageSearch.h"
+#include "stages/StageSetFile.h"
 #include "support/Convert.h"
 #include "support/TextHelpers.h"
 
@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -137,22 +136,9 @@ std::vector<std::int32_t> StagesWithSections(const std::string& setPath, std::in
 {
     std::string bytes;
     if (ReadWholeFile(setPath, bytes) != FileRead::Read) return {};
-    std::set<std::int32_t> found;
-    constexpr std::string_view Prefix = "Stage";
-    for (const ProfileSection& section : ProfileSections(bytes)) {
-        std::string_view name = section.Name;
-        while (!name.empty() && (name.front() == ' ' || name.front() == '\t'))
-            name.remove_prefix(1);
-        while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
-            name.remove_suffix(1);
-        if (name.size() <= Prefix.size() || !SameProfileName(name.substr(0, Prefix.size()), Prefix))
-            continue;
-        const auto n = ParseWholeNumber<std::int32_t>(name.substr(Prefix.size()));
-        // "[Stage07]" is not the section of stage 7.
-        if (n && *n >= first && *n <= last && SameProfileName(name, "Stage" + std::to_string(*n)))
-            found.insert(*n);
-    }
-    return {found.begin(), found.end()};
+    std::vector<std::int32_t> stages = StageSectionNumbers(bytes);
+    std::erase_if(stages, [&](std::int32_t n) { return n < first || n > last; });
+    return stages;
 }
 
 } // namespace

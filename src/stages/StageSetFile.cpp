@@ -7,6 +7,8 @@
 #include "support/TextDecoding.h"
 #include "support/TextHelpers.h"
 
+#include <set>
+
 namespace rotavex {
 
 namespace {
@@ -65,6 +67,21 @@ std::optional<std::string> StageSetProblem(ProfileFiles& files, const std::strin
     if (*count < 1) return "its \"Stages\" value " + LongToText(*count) + " is less than 1";
     stageCount = *count;
     return std::nullopt;
+}
+
+std::vector<std::int32_t> StageSectionNumbers(std::string_view bytes)
+{
+    constexpr std::string_view Prefix = "Stage";
+    std::set<std::int32_t> found;
+    for (const ProfileSection& section : ProfileSections(bytes)) {
+        const std::string_view name = section.Name; // without the blanks around it
+        if (name.size() <= Prefix.size() || !SameProfileName(name.substr(0, Prefix.size()), Prefix))
+            continue;
+        const auto n = ParseWholeNumber<std::int32_t>(name.substr(Prefix.size()));
+        // "[Stage07]" is not the section of stage 7.
+        if (n && *n >= 1 && SameProfileName(name, "Stage" + LongToText(*n))) found.insert(*n);
+    }
+    return {found.begin(), found.end()};
 }
 
 std::string StageSetRefusal(const std::string& path, const std::string& problem)

@@ -333,6 +333,23 @@ TEST(BadSets, OpenWithTheGamesMessagesAndShowWhatCanBeRead)
                            "none.sts\" cannot be loaded: there is no such file.");
 }
 
+TEST(BadSets, ASetCountingFarMoreStagesThanItHoldsOpensWhatItHolds)
+{
+    TempDir dir;
+    dir.Write("map.txt", MapText(LargeBlockSize, {{1, 1, '8'}}));
+    std::string text = StageSetText({Stage(), Stage()});
+    text.replace(text.find("Stages=2"), 8, "Stages=2147483647");
+    const std::string path = dir.Write("huge.sts", text);
+    std::string problem;
+    const std::optional<StageSetModel> set = OpenStageSet(path, problem);
+    ASSERT_TRUE(set) << problem;
+    EXPECT_EQ(set->Stages.size(), 2u);
+    EXPECT_EQ(set->Problem, "The stage set \"" + path +
+                                "\" counts 2147483647 stages but has no section for stages 3 to "
+                                "2147483647: the editor shows 2 stages.");
+    EXPECT_EQ(InFile(*set, set->Stages[1])->Problem, "");
+}
+
 TEST(BadSets, MapFilesOutsideTheFolderAreNotWritten)
 {
     TempDir dir;

@@ -61,7 +61,9 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     }
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1) return refuse(QStringLiteral("only one stage set can be given"));
-    if (!positional.isEmpty()) line.StageSet = positional.first();
+    // The launcher names the player's copy of the bundled set, played when no set is named.
+    line.StageSet =
+        positional.isEmpty() ? qEnvironmentVariable("ROTAVEX_DEFAULT_SET") : positional.first();
     if (parser.isSet(language)) {
         line.Language = parser.value(language);
         if (line.Language != QStringLiteral("en") && line.Language != QStringLiteral("ja"))

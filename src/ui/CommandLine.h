@@ -20,7 +20,9 @@ struct CommandLine {
     CommandAction Action = CommandAction::Run;
     QString Text;
 
-    QString StageSet; // empty: none, the game starts without a set
+    // The set named, else the one in ROTAVEX_DEFAULT_SET (the launcher's copy of the bundled
+    // set); empty: none, the game starts without a set.
+    QString StageSet;
     QString Plan;     // --replay: a recorded run or a plan of rotavex-solve to play in the window
     QString Language; // --lang for this run; empty: the remembered choice
     int Stage = 0;    // --stage: the stage of the set to go to at start-up; 0: the first

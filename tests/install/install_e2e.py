@@ -10,7 +10,8 @@ file type, icons, metainfo, manual pages, copyright and changelog), validates th
 and the metainfo with their standard validators, which must find nothing to warn about, and starts
 the installed launcher without arguments under a private Xvfb server: the player's copy of the
 bundled set must be made, the window must show the set's caption, the game must run in the data
-folder, and a copy the player already has must be left as it is. The installed solver must clear
+folder, and a copy the player already has must be left as it is; options alone still play that
+copy, and the build tree's own launcher plays the same copy. The installed solver must clear
 the bundled set's first stage. The game runs and is watched with the window test's helpers: every
 wait is bounded but generous and polls, a failure prints the game's output, the visible windows
 and a screenshot, and the X server and the game are always stopped. The Debian package is tested
@@ -75,12 +76,12 @@ def validate(prefix):
     check(not problems, "appstreamcli validate --no-net:\n" + metainfo)
 
 
-def start_and_quit(launcher, display, home, data_dir):
-    """Starts the launcher with no arguments, waits for the window, checks that the game runs in
-    its data folder, quits with Ctrl+Q."""
-    with Session(launcher, display, home, [],
+def start_and_quit(launcher, display, home, data_dir, args=(), caption=CAPTION):
+    """Starts the launcher with args (none by default), waits for the window, checks that the
+    game runs in its data folder, quits with Ctrl+Q."""
+    with Session(launcher, display, home, list(args),
                  env={"XDG_DATA_HOME": os.path.join(home, "data")}) as game:
-        window = game.find_main(CAPTION)
+        window = game.find_main(caption)
         working = os.readlink(f"/proc/{game.process.pid}/cwd")
         check(working == os.path.realpath(data_dir),
               f"the game runs in {working}, not in its data folder {data_dir}")
@@ -108,6 +109,21 @@ def check_first_and_later_start(prefix, work):
         start_and_quit(launcher, display, home, data_dir)
         with open(player_set, "rb") as f:
             check(f.read() == mine, "a later start changed the player's copy of the set")
+        # Options go with the player's copy: the set is loaded, at the stage asked for.
+        for args in (["--lang", "en"], ["--stage", "3"]):
+            start_and_quit(launcher, display, home, data_dir, args)
+
+
+def check_build_tree_launcher(build, work):
+    """The build tree's launcher (scripts/play's) plays the same player's copy, so a rebuild
+    that copies the bundled set into the build tree again leaves the player's scores alone."""
+    home = os.path.join(work, "build-home")
+    os.makedirs(home, mode=0o700)
+    copy = os.path.join(home, "data/rotavex/rotavex.sts")
+    with Display() as display:
+        start_and_quit(os.path.join(build, "rotavex"), display, home,
+                       os.path.join(build, "program"))
+    check(os.path.isfile(copy), f"the build tree's launcher did not make {copy}")
 
 
 def check_solver(prefix, work):
@@ -128,6 +144,7 @@ def main():
             check_layout(prefix)
             validate(prefix)
             check_first_and_later_start(prefix, work)
+            check_build_tree_launcher(build, work)
             check_solver(prefix, work)
         except Failure as failure:
             print("FAIL:", failure)

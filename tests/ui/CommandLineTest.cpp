@@ -36,6 +36,29 @@ TEST(CommandLineTest, OptionsAndTheStageSetAreRead)
     }
 }
 
+TEST(CommandLineTest, TheLaunchersSetGoesWithOptionsUnlessASetIsNamed)
+{
+    qputenv("ROTAVEX_DEFAULT_SET", "/data/rotavex/rotavex.sts");
+    struct Case {
+        QStringList Arguments;
+        QString StageSet;
+    };
+    const Case cases[] = {
+        {{}, "/data/rotavex/rotavex.sts"},
+        {{"--lang", "en"}, "/data/rotavex/rotavex.sts"},
+        {{"--stage", "3"}, "/data/rotavex/rotavex.sts"},
+        {{"--replay", "a.run"}, "/data/rotavex/rotavex.sts"},
+        {{"--stage", "3", "mine.sts"}, "mine.sts"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Arguments.join(' ').toStdString());
+        const CommandLine line = ParseCommandLine(QStringList{"rotavex"} + c.Arguments);
+        EXPECT_EQ(line.Action, Action::Run) << line.Text.toStdString();
+        EXPECT_EQ(line.StageSet, c.StageSet);
+    }
+    qunsetenv("ROTAVEX_DEFAULT_SET");
+}
+
 TEST(CommandLineTest, HelpVersionAndMistakes)
 {
     QCoreApplication::setApplicationVersion(QStringLiteral("1.5"));

@@ -46,10 +46,13 @@ int Answer(const rotavex::CommandLine& line)
     return refused ? 2 : 0;
 }
 
+// The name is also the class of the windows' WM_CLASS, which the desktop entry names as its
+// StartupWMClass; the desktop file name is the entry's id, the app_id of the windows on Wayland.
 void DescribeApplication()
 {
     QCoreApplication::setApplicationName(QStringLiteral("rotavex"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ROTAVEX_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral(ROTAVEX_DESKTOP_ID));
 }
 
 } // namespace

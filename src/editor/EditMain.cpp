@@ -15,10 +15,13 @@
 
 namespace {
 
+// The name is also the class of the window's WM_CLASS, which the desktop entry names as its
+// StartupWMClass; the desktop file name is the entry's id, the window's app_id on Wayland.
 void DescribeEditor()
 {
     QCoreApplication::setApplicationName(QStringLiteral("rotavex-edit"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ROTAVEX_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral(ROTAVEX_EDIT_DESKTOP_ID));
 }
 
 } // namespace

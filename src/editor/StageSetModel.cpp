@@ -5,6 +5,7 @@
 #include "platform/Files.h"
 #include "platform/PrivateProfile.h"
 #include "stages/MapFile.h"
+#include "stages/SetSave.h"
 #include "stages/StageLoading.h"
 #include "stages/StageSetFile.h"
 #include "support/Convert.h"
@@ -279,6 +280,11 @@ std::optional<StageSetModel> OpenStageSet(const std::string& givenPath, std::str
     std::error_code failed;
     std::string path = std::filesystem::absolute(givenPath, failed).lexically_normal().string();
     if (failed) path = givenPath;
+    // A save cut short after its journal was written is finished first: the author saved it.
+    if (RecoverSave(path, problem) == Recovery::Failed) {
+        problem = StageSetRefusal(path, problem);
+        return std::nullopt;
+    }
     std::string bytes;
     if (ReadWholeFile(path, bytes) != FileRead::Read) {
         DiskProfileFiles disk;
@@ -437,7 +443,8 @@ std::optional<std::string> StageSetBytes(const StageSetModel& set, const std::st
     return bytes;
 }
 
-bool SaveStageSet(StageSetModel& set, const std::string& path, std::string& problem)
+bool SaveStageSet(StageSetModel& set, const std::string& path, std::string& problem,
+                  const std::function<void()>& afterStep)
 {
     const std::string dir = AddBackslash(GetDir(path));
     const bool sameFolder = std::filesystem::path(dir).lexically_normal() ==
@@ -464,13 +471,29 @@ bool SaveStageSet(StageSetModel& set, const std::string& path, std::string& prob
         }
     }
 
-    for (const auto& [target, document] : targets) {
+    // Every file is written beside its old version first, and all of them replace the old ones
+    // together: a save cut short leaves the old set or, once its journal is written, the new one.
+    SetSave save(path, afterStep);
+    const auto add = [&](const std::string& target, std::string_view bytes) {
+        std::error_code ignored;
+        std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ignored);
         std::string reason;
+        if (save.Add(target, bytes, reason)) return true;
+        problem = "\"" + DecodeToUtf8(target) + "\" cannot be written: " + reason + ".";
+        return false;
+    };
+    const auto copy = [&](const std::string& source, const std::string& target) {
+        std::string bytes, reason;
+        if (ReadWholeFile(source, bytes, &reason) != FileRead::Read) {
+            problem = "\"" + DecodeToUtf8(source) + "\" cannot be read: " + reason;
+            return false;
+        }
+        return add(target, bytes);
+    };
+    for (const auto& [target, document] : targets) {
         if (!sameFolder && !document->Changed()) {
-            if (!CopyFile(document->Path, target, problem)) return false;
-        } else if (document->Changed() &&
-                   !WriteFileAtomically(target, MapText(document->Cells), &reason)) {
-            problem = "The map file \"" + DecodeToUtf8(target) + "\" cannot be written: " + reason;
+            if (!copy(document->Path, target)) return false;
+        } else if (document->Changed() && !add(target, MapText(document->Cells))) {
             return false;
         }
     }
@@ -482,7 +505,7 @@ bool SaveStageSet(StageSetModel& set, const std::string& path, std::string& prob
         std::error_code ignored;
         const std::string source = PictureSource(set, picture);
         if (!std::filesystem::exists(source, ignored) || !IsPathInside(dir, target)) continue;
-        if (!CopyFile(source, target, problem)) return false;
+        if (!copy(source, target)) return false;
     }
 
     {
@@ -492,10 +515,11 @@ bool SaveStageSet(StageSetModel& set, const std::string& path, std::string& prob
         std::string base;
         if (ReadWholeFile(set.Path, base) != FileRead::Read) base.clear();
         const std::optional<std::string> bytes = StageSetBytes(set, base, problem);
-        if (!bytes) return false;
+        if (!bytes || !add(path, *bytes)) return false;
         std::string reason;
-        if (!WriteFileAtomically(path, *bytes, &reason)) {
-            problem = "The stage set \"" + DecodeToUtf8(path) + "\" cannot be written: " + reason;
+        if (!save.Commit(reason)) {
+            problem =
+                "The stage set \"" + DecodeToUtf8(path) + "\" cannot be saved: " + reason + ".";
             return false;
         }
     }

@@ -3,11 +3,13 @@
 
 #include "platform/Files.h"
 #include "platform/PrivateProfile.h"
+#include "stages/SetSave.h"
 #include "support/Convert.h"
 #include "support/TextDecoding.h"
 #include "support/TextHelpers.h"
 
 #include <set>
+#include <sys/stat.h>
 
 namespace rotavex {
 
@@ -59,6 +61,10 @@ std::optional<std::string> StageSetProblem(ProfileFiles& files, const std::strin
     case FileRead::Failed: return "it cannot be read (" + reason + ")";
     case FileRead::Read: break;
     }
+    struct stat journal {};
+    if (lstat(SaveJournalPath(path).c_str(), &journal) == 0)
+        return "its last save in the editor has not finished (opening it in the editor finishes "
+               "the save)";
     const std::string stages = GetINI(files, path, "StageSet", "Stages");
     if (stages.empty()) return "its [StageSet] section has no \"Stages\" value";
     std::string problem;

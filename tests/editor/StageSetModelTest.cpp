@@ -396,6 +396,11 @@ TEST(BadSets, OpenWithTheGamesMessagesAndShowWhatCanBeRead)
     EXPECT_FALSE(OpenStageSet(dir.Path() + "none.sts", problem));
     EXPECT_EQ(problem, "The stage set \"" + dir.Path() +
                            "none.sts\" cannot be loaded: there is no such file.");
+    // The game's words for a set that is no file.
+    std::filesystem::create_symlink("/dev/zero", dir.Path() + "zero.sts");
+    EXPECT_FALSE(OpenStageSet(dir.Path() + "zero.sts", problem));
+    EXPECT_EQ(problem, "The stage set \"" + dir.Path() +
+                           "zero.sts\" cannot be loaded: it cannot be read (Not a regular file).");
 }
 
 TEST(BadSets, ASetCountingFarMoreStagesThanItHoldsOpensWhatItHolds)

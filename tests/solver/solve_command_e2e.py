@@ -34,6 +34,12 @@ def write_set(work, name, stages_value, sections):
     return path
 
 
+def zero_link(work):
+    path = os.path.join(work, "zero.sts")
+    os.symlink("/dev/zero", path)
+    return path
+
+
 def solve(solver, args):
     try:
         return subprocess.run([solver, "--first-plan", *args], capture_output=True, text=True,
@@ -60,6 +66,8 @@ def main():
              write_set(work, "p" * 240, 1, [1]), [], 3, [], ["File name too long"]),
             ("a stage the set does not have", write_set(work, "One", 1, [1]), ["--stage", "3"],
              2, ["the set has 1 stage; there is no stage 3"], []),
+            ("a set that is a link to a device", zero_link(work), [], 2,
+             ["cannot be read (Not a regular file)"], []),
         ]
         for what, set_path, args, code, errors, table in cases:
             result = solve(solver, ["--out", plans, *args, set_path])

@@ -254,10 +254,18 @@ FileRead ReadWholeFile(const std::string& path, std::string& bytes, std::string*
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes,
-                         std::string* failureReason)
+                         std::string* failureReason, LinkAtPath link)
 {
-    const std::string target = ResolveLinks(path);
+    const std::string target = link == LinkAtPath::Follow ? ResolveLinks(path) : path;
     const FileLock lock(target);
+    // Checked under the lock. A link made after this is replaced by the rename below, never
+    // written through.
+    struct stat atPath {};
+    if (link == LinkAtPath::Refuse && lstat(path.c_str(), &atPath) == 0 &&
+        S_ISLNK(atPath.st_mode)) {
+        if (failureReason) *failureReason = "the file is a symbolic link";
+        return false;
+    }
 
     // The rename needs only the folder's permission, so it would replace a file its owner made
     // read-only; such a file is refused as a write into it would be. A file without any write

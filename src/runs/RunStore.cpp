@@ -163,7 +163,8 @@ std::string RunStore::WriteFailure(const std::string& folder, const std::string&
 bool RunStore::Write(const std::string& path, const Plan& run, std::string& problem)
 {
     std::string reason;
-    if (WriteFileAtomically(path, PlanToText(run), &reason)) {
+    // A link in the store was not made by the store: it is never written through.
+    if (WriteFileAtomically(path, PlanToText(run), &reason, LinkAtPath::Refuse)) {
         m_exists[path] = true;
         return true;
     }
@@ -183,6 +184,9 @@ std::optional<std::string> RunStore::Keep(const std::string& setPath, const Plan
         told = WriteFailure(GetDir(bestPath), error.message());
         return told.empty() ? std::nullopt : std::optional<std::string>(told);
     }
+    // Another game ending on this stage now reads and writes under the same lock, so the
+    // better of the two is the one kept.
+    const FileLock lock(bestPath);
     const std::optional<Plan> best = Read(bestPath, problem);
     if (!problem.empty()) {
         told = "The best run of " + RunName(run) + " kept in " + problem +

@@ -10,6 +10,7 @@
 #include "stages/StageLoading.h"
 #include "support/Convert.h"
 #include "support/TextDecoding.h"
+#include "support/TextHelpers.h"
 #include "ui/FieldView.h"
 #include "ui/HelpWindow.h"
 #include "ui/KeyCodes.h"
@@ -597,8 +598,8 @@ void GameScreen::GoToStageFromCommandLine(std::int32_t n)
         if (n > m_game.Stage.StageCount) {
             m_game.Ports.Messages.Show("The stage set \"" +
                                        DecodeToUtf8(m_game.Stage.StageSetPath) + "\" has " +
-                                       std::to_string(m_game.Stage.StageCount) +
-                                       " stages: there is no stage " + std::to_string(n) + ".");
+                                       StageCountText(m_game.Stage.StageCount) +
+                                       ": there is no stage " + std::to_string(n) + ".");
             return;
         }
         LoadStage(m_game, n);

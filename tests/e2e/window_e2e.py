@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """End-to-end test of the real game window under Xvfb, driven with xdotool.
 
-Usage: window_e2e.py PROGRAM [SCREENSHOT_DIR]
+Usage: window_e2e.py [--desktop KIND] PROGRAM [SCREENSHOT_DIR]
 
-Starts a private X server, runs PROGRAM (the built rotavex) with small stage sets written to a
+Starts a private X server (with KIND, a desktop of desktop.py around it: a window manager, or
+weston with the game on its XWayland), runs PROGRAM (the built rotavex) with small stage sets written to a
 temporary directory, and checks what a player sees and what the game writes: captions, message
 boxes, the open dialog, screenshots of the field and the stage-set file. Every wait is bounded
 but generous, for a busy machine, and polls, so that a quick machine does not wait; nothing
@@ -114,7 +115,7 @@ def failure_report(error, display, sessions):
         try:
             shots = tempfile.mkdtemp(prefix="rotavex-e2e-failure-")
             path = os.path.join(shots, "screen.png")
-            display.run(["import", "-window", "root", path])
+            display.screenshot_screen(path)
             lines.append(f"--- screenshot at the failure: {path}" if os.path.isfile(path)
                          else "--- screenshot at the failure: import wrote none")
         except Failure as problem:
@@ -146,7 +147,7 @@ class Display:
     """A private Xvfb server on a free display number, and the X clients run on it. In a with
     block, a failure inside that no game run has reported is reported before the server stops."""
 
-    def __init__(self):
+    def __init__(self, screen="1280x1024"):
         self.sessions = []  # the game runs on this display, for the failure report
         self.log = tempfile.TemporaryFile()
         read_end, write_end = os.pipe()
@@ -155,7 +156,7 @@ class Display:
         # starting up, which then ends at once ("could not connect to display"), more often the
         # busier the machine.
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{screen}x24", "-nolisten",
              "tcp", "-noreset"], pass_fds=(write_end,), stdout=self.log,
             stderr=subprocess.STDOUT, preexec_fn=die_with_this_script)
         os.close(write_end)
@@ -206,6 +207,10 @@ class Display:
 
     def xdotool(self, *args):
         return self.run(["xdotool", *args]).rstrip("\n")  # captions may end in blanks
+
+    def screenshot_screen(self, path):
+        """The whole screen as a picture file."""
+        self.run(["import", "-window", "root", path])
 
     def visible_windows(self):
         """(id, name) of every visible window."""
@@ -543,15 +548,24 @@ def run_languages(program, display, home, work):
 
 
 def main():
-    program = os.path.abspath(sys.argv[1])
-    screenshot_dir = sys.argv[2] if len(sys.argv) > 2 else None
+    args = sys.argv[1:]
+    kind = None
+    if args[:1] == ["--desktop"]:
+        kind, args = args[1], args[2:]
+    program = os.path.abspath(args[0])
+    screenshot_dir = args[1] if len(args) > 1 else None
     for tool in ("Xvfb", "xdotool", "import"):
         check(shutil.which(tool), f"{tool} is not installed")
     work = tempfile.mkdtemp(prefix="rotavex-e2e-")
     try:
         home = os.path.join(work, "home")
         os.makedirs(home)
-        with Display() as display:
+        if kind:
+            import desktop
+            display = desktop.Desktop(kind)
+        else:
+            display = Display()
+        with display:
             for run in (run_missing_set, run_clear_and_crash):
                 print(f"== {run.__doc__}", flush=True)
                 run(program, display, home, work)
@@ -565,6 +579,8 @@ def main():
 
 
 if __name__ == "__main__":
+    sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+    sys.modules.setdefault("window_e2e", sys.modules[__name__])  # desktop.py's import is this
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))  # stopped from outside: still cleans up
     try:
         main()

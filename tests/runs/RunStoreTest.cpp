@@ -6,11 +6,13 @@
 #include "game/Commands.h"
 #include "game/PlayerInput.h"
 #include "runs/RunReplay.h"
+#include "support/TextHelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace rotavex::testing {
 namespace {
@@ -134,6 +136,49 @@ TEST_F(Store, SetsOfOneNameKeepTheirRunsApartAndNoNameLeavesTheFolder)
                   (std::vector<std::string>{"stage2-hard-best.run", "stage2-last.run"}));
     }
     EXPECT_EQ(FolderEntries(Dir.Path()), std::vector<std::string>{"runs"});
+}
+
+TEST_F(Store, TwoGamesEndingTogetherKeepTheBetterRun)
+{
+    // Two windows on one set, each with a store of its own, as two processes have.
+    const Plan clear = MadeRun(RunEnd::Goal, 10);
+    const Plan abort = MadeRun(RunEnd::Abort, 300);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        std::filesystem::remove_all(Dir.Path() + "runs");
+        RunStore first(Dir.Path() + "runs"), second(Dir.Path() + "runs");
+        std::thread clearing([&] { first.Keep(SetPath, clear); });
+        std::thread aborting([&] { second.Keep(SetPath, abort); });
+        clearing.join();
+        aborting.join();
+        ASSERT_EQ(Best(), clear);
+    }
+}
+
+TEST_F(Store, ALinkInTheStoreIsNeverWrittenThrough)
+{
+    const std::string setText = "[StageSet]\r\nStages=1\r\n";
+    const std::string setFile = Dir.Write("sets/runs.sts", setText);
+    const std::string other = Dir.Write("notes.txt", "the player's notes");
+    for (const bool best : {true, false}) {
+        for (const std::string& target : {setFile, other}) {
+            SCOPED_TRACE(target + (best ? " as the best run" : " as the last game"));
+            std::filesystem::remove_all(Dir.Path() + "runs");
+            RunStore runs(Dir.Path() + "runs");
+            const std::string link =
+                best ? runs.BestPath(SetPath, 2, Difficulty::Hard) : runs.LastPath(SetPath, 2);
+            std::filesystem::create_directories(GetDir(link));
+            std::filesystem::create_symlink(target, link);
+
+            const std::optional<std::string> told = runs.Keep(SetPath, MadeRun(RunEnd::Goal, 5));
+            ASSERT_TRUE(told);
+            EXPECT_NE(told->find("could not be kept in"), std::string::npos) << *told;
+            EXPECT_NE(told->find("the file is a symbolic link"), std::string::npos) << *told;
+            EXPECT_TRUE(std::filesystem::is_symlink(link));
+            EXPECT_EQ(Dir.Read("sets/runs.sts"), setText);
+            EXPECT_EQ(Dir.Read("notes.txt"), "the player's notes");
+        }
+    }
 }
 
 // A run is refused once its stage is no longer the one it was played on.

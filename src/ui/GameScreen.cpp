@@ -397,7 +397,7 @@ void GameScreen::SetFullScreen(bool on)
     if (on == isFullScreen()) return;
     if (on) {
         NoteFrame();
-        m_beforeFullScreen = {frameGeometry(), m_field->Zoom()};
+        m_frameBeforeFullScreen = frameGeometry();
         // The fixed size reaches the window manager as a minimum and a maximum size, which one
         // that honours them keeps to in full screen too: they are lifted meanwhile.
         layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
@@ -410,8 +410,9 @@ void GameScreen::SetFullScreen(bool on)
         showNormal();
         layout()->setSizeConstraint(QLayout::SetFixedSize);
         adjustSize();
-        // The window manager puts the frame back where it was, at its size then.
-        if (m_field->Zoom() != m_beforeFullScreen.Zoom) KeepOnScreen(m_beforeFullScreen.Frame);
+        // Back where it was, at the zoom chosen meanwhile: the size asked for above would
+        // otherwise also ask for the full screen's place.
+        KeepOnScreen(m_frameBeforeFullScreen);
     }
     FollowZoom();
 }
@@ -447,7 +448,7 @@ void GameScreen::KeepOnScreen(const QRect& before)
 {
     const QRect frame = PlaceInside(before, WindowSizeAt(m_field->Zoom()).grownBy(m_frameMargins),
                                     screen()->availableGeometry());
-    if (frame.topLeft() != before.topLeft()) move(frame.topLeft());
+    if (frame.topLeft() != frameGeometry().topLeft()) move(frame.topLeft());
 }
 
 void GameScreen::NoteFrame()

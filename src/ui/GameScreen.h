@@ -9,7 +9,6 @@
 #include "runs/Ghost.h"
 #include "runs/RunRecorder.h"
 #include "runs/RunStore.h"
-#include "ui/Preferences.h"
 #include "ui/WindowPorts.h"
 
 #include <QFont>
@@ -206,10 +205,7 @@ private:
     // before it is shown, or without a window manager).
     QMargins m_frameMargins;
     bool m_fitWhenFramed = false;
-    struct {
-        QRect Frame;
-        int Zoom = SmallestZoom;
-    } m_beforeFullScreen;
+    QRect m_frameBeforeFullScreen;
 
     int m_callDepth = 0;           // calls into the game in progress, nested by the frame loop
     QPointer<QDialog> m_openModal; // the message box or file dialog now shown

@@ -95,30 +95,34 @@ def largest_fitting(area, chrome):
 
 
 def choose_zoom(game, key):
-    """Options, Zoom, then the entry of key ("1" to "4" or "f"), all with the keyboard; then
-    Escape for menus a greyed entry leaves open."""
+    """Options, Zoom, then the entry of key ("1" to "4"), all with the keyboard."""
     game.key(game.main, "alt+o")
     game.xdotool("key", "z")
     game.xdotool("key", key)
 
 
 def close_menus(game):
+    """Closes the zoom menu and the Options menu, which a greyed entry leaves open."""
     game.xdotool("key", "Escape", "Escape")
 
 
 def wait_for_zoom(game, window, factor, area):
-    """Waits until the window shows factor and the window manager has put its frame in place
-    (two readings alike), and returns the frame."""
-    def settled():
+    """Waits until the window shows factor with its whole frame on the work area, and returns
+    the frame. The window manager may take a while to move the frame after its resize."""
+    seen = []
+
+    def on_the_area():
         if window.zoom() != factor or window.extents() is None:
             return None
-        first = window.frame()
-        time.sleep(0.1)
-        return first if window.frame() == first and window.zoom() == factor else None
-    frame = game.wait_for(f"the window at {factor}x", settled)
-    check(inside(frame, area),
-          f"at {factor}x the frame {rect_text(frame)} leaves the work area {rect_text(area)}")
-    return frame
+        seen[:] = [window.frame()]
+        return seen[0] if inside(seen[0], area) else None
+    try:
+        return game.wait_for(f"the window at {factor}x on the work area", on_the_area)
+    except e2e.Failure as failure:
+        if not seen:
+            raise
+        raise e2e.Failure(f"at {factor}x the frame {rect_text(seen[0])} leaves the work area "
+                          f"{rect_text(area)}") from failure
 
 
 def write_preferences(home, text):
@@ -155,7 +159,8 @@ def run_zoom_menu(program, display, home, screenshot_dir):
             choose_zoom(game, str(factor))
             frame = wait_for_zoom(game, window, factor, area)
             if factor == 3 and screenshot_dir:
-                display.screenshot_screen(os.path.join(screenshot_dir, f"zoom-3x-{display.kind}.png"))
+                display.screenshot_screen(
+                    os.path.join(screenshot_dir, f"zoom-3x-{display.kind}.png"))
             # Room around it: the centre stays (within the pixels of halving odd sizes).
             centre = (before[0] + before[2] // 2, before[1] + before[3] // 2)
             room = inside((centre[0] - frame[2] // 2, centre[1] - frame[3] // 2, *frame[2:]),
@@ -178,7 +183,7 @@ def run_zoom_menu(program, display, home, screenshot_dir):
         check(game.exit_code() == 0, "Quit did not exit with 0")
 
 
-def run_remembered_zoom(program, display, home):
+def run_remembered_zoom(program, display, home, screenshot_dir):
     """A remembered factor starts on the screen, the largest that fits when it cannot."""
     area = work_area(display)
     for remembered in (4, 3, 2):
@@ -208,7 +213,8 @@ def run_full_screen(program, display, home, screenshot_dir):
     area = work_area(display)
     for remembered in (False, True):
         print(f"   {'remembered' if remembered else 'chosen'} at 2x", flush=True)
-        write_preferences(home, f"[window]\nzoom=2\nfullScreen={'true' if remembered else 'false'}\n")
+        write_preferences(home, "[window]\nzoom=2\nfullScreen=" +
+                          ("true" if remembered else "false") + "\n")
         with e2e.Session(program, display, home, []) as game:
             game.find_main("Rotavex")
             window = Window(game)
@@ -246,10 +252,7 @@ def main():
         with desktop.Desktop(kind, screen=screen) as display:
             for run in (run_zoom_menu, run_remembered_zoom, run_full_screen):
                 print(f"== {kind} {screen}: {run.__doc__}", flush=True)
-                if run is run_remembered_zoom:
-                    run(program, display, home)
-                else:
-                    run(program, display, home, screenshot_dir)
+                run(program, display, home, screenshot_dir)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print("e2e: all passed")

@@ -142,8 +142,8 @@ private:
     bool FitsOnScreen(int factor) const;
     // Greys the zoom entries whose window the screen cannot hold, and says why.
     void ShowFittingZooms();
-    // Moves the frame, resized at the zoom from before, to lie inside the screen's available
-    // area, its centre kept where it can stay.
+    // Moves the frame that was before, now at the window's size for its zoom, to lie inside the
+    // screen's available area, its centre kept where it can stay.
     void KeepOnScreen(const QRect& before);
     // Notes the window manager's frame around the window, while it is shown and not full screen.
     void NoteFrame();

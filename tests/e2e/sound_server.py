@@ -29,7 +29,7 @@ RATE = 48000
 CHANNELS = 2
 # What the recorder asks of the graph: blocks of 256 frames, about 5 ms, so that the arrival of
 # its data tells the time the sink played it within a few milliseconds.
-RECORD_LATENCY = "256"
+RECORD_LATENCY = "128"
 TOOLS = ("dbus-daemon", "pipewire", "wireplumber", "pipewire-pulse", "pactl", "pw-record",
          "stdbuf")
 

@@ -137,6 +137,7 @@ TEST_F(SleepingOutputTest, ClosesTheDeviceWhenQuietAndOpensItForTheNextSound)
     const std::string effect = m_dir.Write("Short.WAV", testing::MakeWavFile(1000, 0.1));
     ASSERT_EQ(m_music.SendString("open " + tune + " type sequencer alias midifile", nullptr, 0),
               0u);
+    ASSERT_TRUE(m_output.IsOpen()); // before, SDL's audio thread has not started yet
     const auto deviceClosed = [] { return !testing::WakeUpsOfThreads("SDLAudio"); };
     struct Case {
         const char* what;

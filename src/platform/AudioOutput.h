@@ -129,6 +129,7 @@ private:
     void PauseWhileQuiet();
     void CloseDevice();
     void StartEffect(std::shared_ptr<const EffectSound> sound);
+    // Something for the sleeping audio thread, or the closed device, to wake for.
     bool ResumeWanted() const { return m_wakeRequested || m_holds > 0 || m_closing; }
 
     mutable std::mutex m_mutex;

@@ -16,7 +16,6 @@ call with a round trip, not a run of xdotool; the sound's is when the recorder r
 that holds its first audible frame, which is after the sink played it (sound_server.Recorder).
 The latency measured is thus the longest it can have been. Every wait is bounded and polls.
 """
-import array
 import ctypes
 import ctypes.util
 import math
@@ -104,7 +103,8 @@ def wake_ups_per_second(pids, seconds):
     rates = {}
     for name, pid in pids.items():
         after = switches(pid)
-        rates[name] = sum(count - before[name].get(tid, 0) for tid, count in after.items()) / seconds
+        woken = sum(count - before[name].get(tid, 0) for tid, count in after.items())
+        rates[name] = woken / seconds
     return rates
 
 

@@ -100,15 +100,13 @@ class Recorder:
     the monotonic time it arrived, so that the time the sink played any frame can be told."""
 
     def __init__(self, server):
-        self.server = server
         self.log = open(os.path.join(server.folder, "pw-record.log"), "ab")
         # Unbuffered: each block as the graph delivers it, not in pages of the C library's.
-        unbuffered = ["stdbuf", "-o0"]
         self.process = subprocess.Popen(
-            unbuffered + ["pw-record", "--target", SINK, "-P", "{ stream.capture.sink = true }", "--latency",
-             RECORD_LATENCY, "--rate", str(RATE), "--channels", str(CHANNELS), "--format",
-             "s16", "-"], env=server.client_env, stdout=subprocess.PIPE,
-            stderr=self.log,
+            ["stdbuf", "-o0", "pw-record", "--target", SINK, "-P",
+             "{ stream.capture.sink = true }", "--latency", RECORD_LATENCY, "--rate", str(RATE),
+             "--channels", str(CHANNELS), "--format", "s16", "-"],
+            env=server.client_env, stdout=subprocess.PIPE, stderr=self.log,
             preexec_fn=die_with_this_script)
         self.data = bytearray()
         self.arrivals = []  # (monotonic time, frames received by then)

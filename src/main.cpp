@@ -28,13 +28,19 @@
 
 namespace {
 
-// Native Wayland does not let a program move the cursor, which mouse mode holds at the window's
-// centre: when an X display is there too, use it, unless the user chose a platform.
-void PreferX11OnWayland()
+// Unless the user chose a window system: on a Wayland session with an X display too (XWayland),
+// the X display, where mouse mode holds the cursor on every compositor; natively on Wayland it
+// needs the compositor's pointer lock. With no X display, Wayland, also where the session type
+// does not say so.
+void ChooseWindowSystem()
 {
-    if (qgetenv("XDG_SESSION_TYPE") == "wayland" && !qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
+    const bool waylandSession = qgetenv("XDG_SESSION_TYPE") == "wayland";
+    if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
+        if (waylandSession) qputenv("QT_QPA_PLATFORM", "xcb");
+    } else if (waylandSession || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "wayland");
+    }
 }
 
 // Prints what the command line asks for instead of a game, and gives the exit code.
@@ -63,7 +69,7 @@ int main(int argc, char* argv[])
         return Answer(rotavex::ParseCommandLine(QCoreApplication::arguments()));
     }
 
-    PreferX11OnWayland();
+    ChooseWindowSystem();
     rotavex::PreferSocketToSharedMemoryOnX11();
     QApplication app(argc, argv); // takes Qt's own options out of argv
     DescribeApplication();

@@ -28,19 +28,14 @@
 
 namespace {
 
-// Unless the user chose a window system: on a Wayland session with an X display too (XWayland),
-// the X display, where mouse mode holds the cursor on every compositor; natively on Wayland it
-// needs the compositor's pointer lock. With no X display, Wayland, also where the session type
-// does not say so.
-void ChooseWindowSystem()
+// On a Wayland session with an X display too (XWayland), the X display, unless the user chose a
+// platform: mouse mode holds the cursor there by moving it, on every compositor; natively it
+// needs the compositor's pointer lock. With no X display Qt starts on Wayland.
+void PreferX11OnWayland()
 {
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
-    const bool waylandSession = qgetenv("XDG_SESSION_TYPE") == "wayland";
-    if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
-        if (waylandSession) qputenv("QT_QPA_PLATFORM", "xcb");
-    } else if (waylandSession || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "wayland");
-    }
+    if (qgetenv("XDG_SESSION_TYPE") == "wayland" && !qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
 // Prints what the command line asks for instead of a game, and gives the exit code.
@@ -69,7 +64,7 @@ int main(int argc, char* argv[])
         return Answer(rotavex::ParseCommandLine(QCoreApplication::arguments()));
     }
 
-    ChooseWindowSystem();
+    PreferX11OnWayland();
     rotavex::PreferSocketToSharedMemoryOnX11();
     QApplication app(argc, argv); // takes Qt's own options out of argv
     DescribeApplication();

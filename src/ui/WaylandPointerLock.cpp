@@ -52,8 +52,8 @@ Globals FindGlobals(wl_display* display)
     wl_registry_add_listener(registry, &RegistryListener, &globals);
     wl_display_roundtrip_queue(display, queue);
     wl_registry_destroy(registry);
-    for (void* proxy : {static_cast<void*>(globals.Constraints),
-                        static_cast<void*>(globals.Relative)}) {
+    for (void* proxy :
+         {static_cast<void*>(globals.Constraints), static_cast<void*>(globals.Relative)}) {
         if (proxy) wl_proxy_set_queue(static_cast<wl_proxy*>(proxy), nullptr);
     }
     wl_event_queue_destroy(queue);
@@ -96,7 +96,8 @@ void WaylandPointerLock::Lock(QWindow& window)
     if (!surface || !pointer) return; // no window on the screen yet, or no pointer on the seat
     if (!m_relative) {
         static const zwp_relative_pointer_v1_listener MotionListener{&OnMotion};
-        m_relative = zwp_relative_pointer_manager_v1_get_relative_pointer(m_relativeManager, pointer);
+        m_relative =
+            zwp_relative_pointer_manager_v1_get_relative_pointer(m_relativeManager, pointer);
         zwp_relative_pointer_v1_add_listener(m_relative, &MotionListener, this);
     }
     // Persistent: a lock the compositor lifts when the window loses the pointer (another window

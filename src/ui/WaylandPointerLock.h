@@ -26,8 +26,7 @@ public:
     WaylandPointerLock(zwp_pointer_constraints_v1* constraints,
                        zwp_relative_pointer_manager_v1* relative)
         : m_constraints(constraints), m_relativeManager(relative)
-    {
-    }
+    {}
     ~WaylandPointerLock() override;
     WaylandPointerLock(const WaylandPointerLock&) = delete;
     WaylandPointerLock& operator=(const WaylandPointerLock&) = delete;

@@ -5,8 +5,8 @@
 Usage: wayland_e2e.py PROGRAM
 
 Twice, each time in a home of its own: with QT_QPA_PLATFORM=wayland beside weston's XWayland
-display, and with no X display, no platform chosen and no session type, only WAYLAND_DISPLAY.
-Each time the game must open its window on Wayland, and a game in mouse mode (the default) must
+display, and as on a Wayland session without XWayland (no X display, no platform chosen). Each
+time the game must open its window on Wayland, and a game in mouse mode (the default) must
 steer by the pointer's motion: the pointer lies over the field, Start locks it, and xdotool
 moves the pointer of the Xvfb server that holds weston's window, which weston's X11 backend
 turns into relative motion of the seat's pointer. Abort ends the game; the run the game keeps of
@@ -170,8 +170,7 @@ def main():
         set_path = e2e.write_set(work, "Wide", [("wide.map", {e2e.START: "8"}, 300)])
         cases = [
             ("QT_QPA_PLATFORM=wayland beside an X display", []),
-            ("no X display, no platform and no session type",
-             ["-u", "DISPLAY", "-u", "QT_QPA_PLATFORM", "-u", "XDG_SESSION_TYPE"]),
+            ("no X display", ["-u", "DISPLAY", "-u", "QT_QPA_PLATFORM"]),
         ]
         with desktop.Desktop("wayland") as display:
             for number, (name, unset) in enumerate(cases, 1):

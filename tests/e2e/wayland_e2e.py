@@ -35,6 +35,8 @@ FIELD_W, FIELD_H = 330, 290
 # 3 pixels a step: below the X server's acceleration threshold, so that each step is 3 pixels of
 # motion, and at most a few steps a frame, below the 10 pixels a frame the pivot follows.
 STEP, STEPS = 3, 20
+HALF = STEP * STEPS // 2
+ARM = 40  # the arm's length at Start (window_e2e.write_set's Radius)
 
 
 def outer_shot(display):
@@ -61,23 +63,21 @@ def black_runs(row):
     return best
 
 
-def field_centre(display):
-    """The centre of the game's field on the outer screen, once it shows: rows whose longest
-    black run is about the field's width, nearly the field's height of them."""
-    def find():
-        _, _, rows = outer_shot(display)
-        field = []
-        for y, row in enumerate(rows):
-            if row.count(b"\0\0\0") < FIELD_W - 40:  # quick test before the exact one
-                continue
-            start, length = black_runs(row)
-            if FIELD_W - 40 <= length <= FIELD_W:
-                field.append((y, start, length))
-        if len(field) < FIELD_H - 40:
-            return None
-        y, start, length = field[len(field) // 2]
-        return (start + length // 2, (field[0][0] + field[-1][0]) // 2)
-    return e2e.wait_for("the game's field in weston's window", find)
+def shown_field(display):
+    """The centre of a game's field on the outer screen, if one shows: rows whose longest black
+    run is about the field's width, nearly the field's height of them."""
+    _, _, rows = outer_shot(display)
+    field = []
+    for y, row in enumerate(rows):
+        if row.count(b"\0\0\0") < FIELD_W - 40:  # quick test before the exact one
+            continue
+        start, length = black_runs(row)
+        if FIELD_W - 40 <= length <= FIELD_W:
+            field.append((y, start, length))
+    if len(field) < FIELD_H - 40:
+        return None
+    y, start, length = field[len(field) // 2]
+    return (start + length // 2, (field[0][0] + field[-1][0]) // 2)
 
 
 def point_at(display, point):
@@ -91,13 +91,13 @@ def point_at(display, point):
     display.outer_xdotool("mousemove", str(point[0]), str(point[1]))
 
 
-def arm_shows(display, centre):
-    """True once the arm's lines show near the pivot: a game runs."""
+def arm_columns(display, centre):
+    """The columns of the outer screen where the arm's lines show near the field's centre."""
     _, _, rows = outer_shot(display)
     x, y = centre
     colours = {bytes(colour) for colour in e2e.ARM_COLOURS}
-    return any(rows[row][column * 3:column * 3 + 3] in colours
-               for row in range(y - 60, y + 60) for column in range(x - 60, x + 60))
+    return {column for row in range(y - 60, y + 60) for column in range(x - 40, x + 140)
+            if rows[row][column * 3:column * 3 + 3] in colours}
 
 
 def run_frames(home):
@@ -126,19 +126,29 @@ def repeated_lines(output):
 def play_mouse_game(program, display, home, set_path, command, env):
     """Starts the game with command and env, plays a mouse-mode game of STEPS steps right, aborts
     it and checks the run kept and the game's output."""
+    # The window of a game before, gone, so that the field found is this game's.
+    e2e.wait_for("no game window", lambda: shown_field(display) is None)
     with e2e.Session(command[0], display, home, command[1:] + [program, set_path],
                      env=env) as game:
-        centre = field_centre(display)
+        centre = game.wait_for("the game's field in weston's window",
+                               lambda: shown_field(display))
         # On the field, where the lock takes hold; a click before Start does nothing in the game
         # but gives its window the keyboard.
         point_at(display, centre)
         display.outer_xdotool("click", "1")
         display.outer_xdotool("key", "F2")
-        game.wait_for("the arm to show after Start", lambda: arm_shows(display, centre))
+        game.wait_for("the arm to show after Start", lambda: arm_columns(display, centre))
         for _ in range(STEPS):
             display.outer_xdotool("mousemove_relative", "--", str(STEP), "0")
             time.sleep(0.03)
-        time.sleep(0.5)  # a few frames more, which take whatever motion is still on its way
+        # The frames take the motion as it comes: once the arm (40 pixels) and its trail all lie
+        # right of the column left, the pivot (at first the start cell's centre, the field's)
+        # has followed half of it at least. A little later it has all of it, unless the machine
+        # is very busy; the rest is lost when Abort ends the game.
+        left = centre[0] + HALF - ARM - 2
+        game.wait_for(f"the arm right of column {left}",
+                      lambda: min(arm_columns(display, centre) or [0]) >= left)
+        time.sleep(0.5)
         display.outer_xdotool("key", "F12")  # Abort: the arm falls and "GemeOver!" shows
         # The box has the keyboard once it shows; the run is kept once it is closed.
         e2e.wait_for("the box after Abort, answered", lambda: (
@@ -149,8 +159,9 @@ def play_mouse_game(program, display, home, set_path, command, env):
                   f"the game ended with exit code {game.process.returncode}")
         e2e.check(mode == "mouse", f"the run was played in {mode!r} mode, not mouse mode")
         moved = (sum(dx for dx, _ in motions), sum(dy for _, dy in motions))
-        e2e.check(moved == (STEP * STEPS, 0),
-                  f"the pivot followed the pointer by {moved}, not {(STEP * STEPS, 0)}: "
+        # More than the motion is a pivot that drifts on by itself, frame after frame.
+        e2e.check(HALF <= moved[0] <= STEP * STEPS and moved[1] == 0,
+                  f"the pivot followed the pointer by {moved}, not about {(STEP * STEPS, 0)}: "
                   f"{motions}")
         repeated = repeated_lines(game.output())
         e2e.check(not repeated, f"the game wrote the same lines again and again: {repeated}")

@@ -14,7 +14,7 @@
 #include "platform/WavEffectPlayer.h"
 #include "runs/RunReplay.h"
 #include "runs/RunStore.h"
-#include "runs/StageHash.h"
+#include "stages/StageHash.h"
 #include "ui/ArmLines.h"
 #include "ui/GameScreen.h"
 #include "ui/WindowSystem.h"

@@ -47,29 +47,32 @@ int Answer(const rotavex::CommandLine& line)
     return refused ? 2 : 0;
 }
 
+// The name is also the class of the windows' WM_CLASS, which the desktop entry names as its
+// StartupWMClass; the desktop file name is the entry's id, the app_id of the windows on Wayland.
 void DescribeApplication()
 {
     QCoreApplication::setApplicationName(QStringLiteral("rotavex"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ROTAVEX_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral(ROTAVEX_DESKTOP_ID));
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    // --help and --version are answered without a window system, so they work with no display.
-    if (rotavex::AsksForHelpOrVersion(argc, argv)) {
-        QCoreApplication core(argc, argv);
+    // The command line is read before the window system is reached, so that its answers and its
+    // mistakes need no display; Qt's own options stay in argv for QApplication.
+    const rotavex::CommandLine line = [&argc, argv] {
+        const QCoreApplication core(argc, argv);
         DescribeApplication();
-        return Answer(rotavex::ParseCommandLine(QCoreApplication::arguments()));
-    }
+        return rotavex::ParseCommandLine(QCoreApplication::arguments());
+    }();
+    if (line.Action != rotavex::CommandAction::Run) return Answer(line);
 
     PreferX11OnWayland();
     rotavex::PreferSocketToSharedMemoryOnX11();
     QApplication app(argc, argv); // takes Qt's own options out of argv
     DescribeApplication();
-    const rotavex::CommandLine line = rotavex::ParseCommandLine(QCoreApplication::arguments());
-    if (line.Action != rotavex::CommandAction::Run) return Answer(line);
 
     // The start-up makes the program directory the current one: settle a relative path first.
     std::string stageSet;

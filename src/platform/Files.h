@@ -87,4 +87,16 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes,
                          std::string* failureReason = nullptr,
                          LinkAtPath link = LinkAtPath::Follow);
 
+// The first half of WriteFileAtomically, for a writer that replaces several files as one change:
+// bytes written and flushed to a temporary file of a name of its own (".set.sts.rotavex-" and six
+// characters) beside the file at path (after its links), with the file's permission bits, ready
+// to be renamed over Target. A read-only file is refused. Nothing, and no temporary file, on
+// failure.
+struct Replacement {
+    std::string Temporary;
+    std::string Target;
+};
+std::optional<Replacement> WriteReplacement(const std::string& path, std::string_view bytes,
+                                            std::string* failureReason = nullptr);
+
 } // namespace rotavex

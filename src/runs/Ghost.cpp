@@ -5,7 +5,7 @@
 #include "platform/PrivateProfile.h"
 #include "runs/RunReplay.h"
 #include "runs/RunStore.h"
-#include "runs/StageHash.h"
+#include "stages/StageHash.h"
 #include "support/Convert.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "game/PlanPlayer.h"
 #include "game/QuietPorts.h"
 #include "platform/PrivateProfile.h"
-#include "runs/StageHash.h"
+#include "stages/StageHash.h"
 #include "stages/StageDrawing.h"
 #include "stages/StageLoading.h"
 #include "support/Convert.h"

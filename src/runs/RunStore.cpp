@@ -2,6 +2,7 @@
 #include "runs/RunStore.h"
 
 #include "platform/Files.h"
+#include "runs/RunReplay.h"
 #include "support/TextDecoding.h"
 #include "support/TextHelpers.h"
 
@@ -73,7 +74,15 @@ bool Beats(const Plan& a, const Plan& b)
     return a.Score > b.Score;
 }
 
-RunStore::RunStore(const std::string& folder) : m_folder(AddBackslash(folder)) {}
+RunStore::RunStore(const std::string& folder, RunCheck check)
+    : m_folder(AddBackslash(folder)), m_check(std::move(check))
+{
+    if (!m_check) {
+        m_check = [](const std::string& setPath, const Plan& run) {
+            return RunMismatch(setPath, run);
+        };
+    }
+}
 
 std::string RunStore::SetFolder(const std::string& setPath)
 {
@@ -193,7 +202,17 @@ std::optional<std::string> RunStore::Keep(const std::string& setPath, const Plan
                ". This game is kept in its place.";
     }
     const bool stale = best && best->Run->StageHash != run.Run->StageHash;
-    if (!best || stale || Beats(run, *best)) {
+    bool replace = !best || stale || Beats(run, *best);
+    if (!replace) {
+        // A best run that says more than it plays (a file written by hand) is no yardstick.
+        if (const auto mismatch = m_check(setPath, *best)) {
+            told = "The best run of " + RunName(run) + " kept in \"" + DecodeToUtf8(bestPath) +
+                   "\" does not play as it says: " + *mismatch +
+                   ". This game is kept in its place.";
+            replace = true;
+        }
+    }
+    if (replace) {
         std::string failure;
         if (!Write(bestPath, run, failure) && !failure.empty()) told = failure;
     }

@@ -13,6 +13,7 @@
 
 #include <QFont>
 #include <QMainWindow>
+#include <QMargins>
 #include <QPointer>
 #include <QRect>
 #include <QTimer>
@@ -84,7 +85,8 @@ public:
     int RunModal(QDialog& dialog);
 
     // The client area drawn at 1x to 4x, and full screen at the largest factor that fits. The
-    // zoom menu's entries call these and remember the choice.
+    // zoom menu's entries call these and remember the choice. A factor whose window the screen
+    // cannot hold gives way to the largest one it can; a shown window is kept on the screen.
     void SetZoom(int factor);
     void SetFullScreen(bool on);
 
@@ -100,6 +102,7 @@ protected:
     // A change of the application's translators shows every text anew; minimising pauses.
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -132,6 +135,20 @@ private:
     void RememberWindowChoices() const;
     // The cursor's scale and the held cursor follow a changed zoom.
     void FollowZoom();
+    QAction* ZoomEntry(int factor) const;
+    // The window's size at factor outside full screen: the client area under the menu bar.
+    QSize WindowSizeAt(int factor) const;
+    // Whether that window in the frame last seen around it fits the screen's available area.
+    bool FitsOnScreen(int factor) const;
+    // Greys the zoom entries whose window the screen cannot hold, and says why.
+    void ShowFittingZooms();
+    // Moves the frame that was before, now at the window's size for its zoom, to lie inside the
+    // screen's available area, its centre kept where it can stay.
+    void KeepOnScreen(const QRect& before);
+    // Notes the window manager's frame around the window, while it is shown and not full screen.
+    void NoteFrame();
+    // A zoom chosen before the window was shown is checked again once the window has a frame.
+    void FitOnceFramed();
     // The help document of the language shown.
     QString HelpDocument() const;
     void ShowHelp();
@@ -157,6 +174,7 @@ private:
     Ghost m_ghost{m_runs};
 
     FieldView* m_field = nullptr;
+    std::vector<QAction*> m_zoomEntries; // 1x to 4x
     QAction* m_fullScreenEntry = nullptr;
     QAction* m_watchBest = nullptr;
     QAction* m_watchLast = nullptr;
@@ -182,6 +200,12 @@ private:
     QTranslator m_english; // installed while the window shows English
     QTimer m_tmrMain;
     std::unique_ptr<HelpWindow> m_help;
+
+    // The window manager's frame around the window, as last seen outside full screen (none
+    // before it is shown, or without a window manager).
+    QMargins m_frameMargins;
+    bool m_fitWhenFramed = false;
+    QRect m_frameBeforeFullScreen;
 
     int m_callDepth = 0;           // calls into the game in progress, nested by the frame loop
     QPointer<QDialog> m_openModal; // the message box or file dialog now shown

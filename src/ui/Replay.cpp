@@ -4,6 +4,7 @@
 #include "game/Commands.h"
 #include "game/Options.h"
 #include "stages/StageLoading.h"
+#include "support/TextHelpers.h"
 #include "ui/GameScreen.h"
 
 namespace rotavex {
@@ -18,7 +19,7 @@ bool StartReplay(GameScreen& screen, PlanPlayer& player)
         if (plan.Stage > game.Stage.StageCount) {
             game.Ports.Messages.Show("The plan is for stage " + std::to_string(plan.Stage) +
                                      ", but the stage set has " +
-                                     std::to_string(game.Stage.StageCount) + " stages.");
+                                     StageCountText(game.Stage.StageCount) + ".");
             return;
         }
         const PlayerChoices own = ChoicesOf(game);

@@ -12,7 +12,7 @@
 #include "platform/PrivateProfile.h"
 #include "platform/SequencerDevice.h"
 #include "platform/WavEffectPlayer.h"
-#include "runs/RunReplay.h"
+#include "game/HeadlessReplay.h"
 #include "runs/RunStore.h"
 #include "stages/StageHash.h"
 #include "ui/ArmLines.h"

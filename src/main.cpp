@@ -7,7 +7,7 @@
 #include "platform/SdlController.h"
 #include "platform/SequencerDevice.h"
 #include "platform/WavEffectPlayer.h"
-#include "runs/RunReplay.h"
+#include "game/HeadlessReplay.h"
 #include "support/PathLookup.h"
 #include "support/UpdateCheckerRegistration.h"
 #include "ui/CommandLine.h"

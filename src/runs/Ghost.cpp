@@ -3,7 +3,7 @@
 
 #include "game/Game.h"
 #include "platform/PrivateProfile.h"
-#include "runs/RunReplay.h"
+#include "game/HeadlessReplay.h"
 #include "runs/RunStore.h"
 #include "stages/StageHash.h"
 #include "support/Convert.h"

@@ -2,7 +2,7 @@
 #include "runs/RunStore.h"
 
 #include "platform/Files.h"
-#include "runs/RunReplay.h"
+#include "game/HeadlessReplay.h"
 #include "support/TextDecoding.h"
 #include "support/TextHelpers.h"
 

@@ -158,8 +158,8 @@ int main(int argc, char* argv[])
         return ExitUsage;
     }
     if (options.Stage && *options.Stage > *stageCount) {
-        std::fprintf(stderr, "rotavex-solve: the set has %s; there is no stage %d\n",
-                     StageCountText(*stageCount).c_str(), *options.Stage);
+        std::fprintf(stderr, "rotavex-solve: %s\n",
+                     NoSuchStage(options.SetPath, *stageCount, *options.Stage).c_str());
         return ExitUsage;
     }
     std::error_code error;

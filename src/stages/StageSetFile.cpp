@@ -90,6 +90,12 @@ std::vector<std::int32_t> StageSectionNumbers(std::string_view bytes)
     return {found.begin(), found.end()};
 }
 
+std::string NoSuchStage(const std::string& path, std::int32_t stageCount, std::int32_t n)
+{
+    return "The stage set \"" + DecodeToUtf8(path) + "\" has " + StageCountText(stageCount) +
+           ": there is no stage " + LongToText(n) + ".";
+}
+
 std::string StageSetRefusal(const std::string& path, const std::string& problem)
 {
     return "The stage set \"" + DecodeToUtf8(path) + "\" cannot be loaded: " + problem + ".";

@@ -34,6 +34,10 @@ std::optional<std::string> StageSetProblem(ProfileFiles& files, const std::strin
 // holds, which may be far fewer than its Stages value counts.
 std::vector<std::int32_t> StageSectionNumbers(std::string_view bytes);
 
+// "The stage set "<path>" has 3 stages: there is no stage 5.": the one wording for a stage asked
+// for that the set does not have.
+std::string NoSuchStage(const std::string& path, std::int32_t stageCount, std::int32_t n);
+
 // The message that refuses the set at path for that problem.
 std::string StageSetRefusal(const std::string& path, const std::string& problem);
 

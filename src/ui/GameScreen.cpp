@@ -3,14 +3,14 @@
 
 #include "game/Commands.h"
 #include "game/FrameLoop.h"
+#include "game/HeadlessReplay.h"
 #include "game/Options.h"
 #include "game/PlayerInput.h"
 #include "game/StartUp.h"
-#include "runs/RunReplay.h"
 #include "stages/StageLoading.h"
+#include "stages/StageSetFile.h"
 #include "support/Convert.h"
 #include "support/TextDecoding.h"
-#include "support/TextHelpers.h"
 #include "ui/FieldView.h"
 #include "ui/HelpWindow.h"
 #include "ui/KeyCodes.h"
@@ -597,10 +597,8 @@ void GameScreen::GoToStageFromCommandLine(std::int32_t n)
         // Without a set the load has said why already.
         if (!m_game.Ui.Menus.mnuStart.Enabled) return;
         if (n > m_game.Stage.StageCount) {
-            m_game.Ports.Messages.Show("The stage set \"" +
-                                       DecodeToUtf8(m_game.Stage.StageSetPath) + "\" has " +
-                                       StageCountText(m_game.Stage.StageCount) +
-                                       ": there is no stage " + std::to_string(n) + ".");
+            m_game.Ports.Messages.Show(
+                NoSuchStage(m_game.Stage.StageSetPath, m_game.Stage.StageCount, n));
             return;
         }
         LoadStage(m_game, n);

@@ -237,7 +237,12 @@ class Session:
         self.env = dict(display.env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
                         XDG_DATA_HOME=os.path.join(home, "data"), XDG_RUNTIME_DIR=home,
                         SDL_AUDIODRIVER="dummy")
-        self.env.update(env or {})
+        # A name given None is left out: SDL_AUDIODRIVER=None, SDL on its default driver.
+        for name, value in (env or {}).items():
+            if value is None:
+                self.env.pop(name, None)
+            else:
+                self.env[name] = value
         self.command = [program] + args
         display.sessions.append(self)
         self.log_path = os.path.join(home, f"rotavex-run{len(display.sessions)}.log")

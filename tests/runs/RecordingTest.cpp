@@ -7,7 +7,7 @@
 #include "game/Commands.h"
 #include "game/FrameLoop.h"
 #include "game/PlayerInput.h"
-#include "runs/RunReplay.h"
+#include "game/HeadlessReplay.h"
 #include "stages/StageLoading.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "game/Commands.h"
 #include "game/PlayerInput.h"
-#include "runs/RunReplay.h"
+#include "game/HeadlessReplay.h"
 #include "support/TextHelpers.h"
 
 #include <gtest/gtest.h>

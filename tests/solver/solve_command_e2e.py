@@ -65,7 +65,7 @@ def main():
             ("a plan it cannot write",
              write_set(work, "p" * 240, 1, [1]), [], 3, [], ["File name too long"]),
             ("a stage the set does not have", write_set(work, "One", 1, [1]), ["--stage", "3"],
-             2, ["the set has 1 stage; there is no stage 3"], []),
+             2, ["has 1 stage: there is no stage 3."], []),
             ("a set that is a link to a device", zero_link(work), [], 2,
              ["cannot be read (Not a regular file)"], []),
         ]

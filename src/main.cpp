@@ -28,8 +28,9 @@
 
 namespace {
 
-// Native Wayland does not let a program move the cursor, which mouse mode holds at the window's
-// centre: when an X display is there too, use it, unless the user chose a platform.
+// On a Wayland session with an X display too (XWayland), the X display, unless the user chose a
+// platform: mouse mode holds the cursor there by moving it, on every compositor; natively it
+// needs the compositor's pointer lock. With no X display Qt starts on Wayland.
 void PreferX11OnWayland()
 {
     if (qgetenv("XDG_SESSION_TYPE") == "wayland" && !qEnvironmentVariableIsEmpty("DISPLAY") &&

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Rotavex: starts the application and shows the game window.
+#include "game/HeadlessReplay.h"
 #include "game/Plan.h"
 #include "platform/AudioOutput.h"
 #include "platform/Clock.h"
@@ -7,7 +8,6 @@
 #include "platform/SdlController.h"
 #include "platform/SequencerDevice.h"
 #include "platform/WavEffectPlayer.h"
-#include "game/HeadlessReplay.h"
 #include "support/PathLookup.h"
 #include "support/UpdateCheckerRegistration.h"
 #include "ui/CommandLine.h"

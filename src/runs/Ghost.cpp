@@ -2,8 +2,8 @@
 #include "runs/Ghost.h"
 
 #include "game/Game.h"
-#include "platform/PrivateProfile.h"
 #include "game/HeadlessReplay.h"
+#include "platform/PrivateProfile.h"
 #include "runs/RunStore.h"
 #include "stages/StageHash.h"
 #include "support/Convert.h"

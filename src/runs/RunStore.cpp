@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "runs/RunStore.h"
 
-#include "platform/Files.h"
 #include "game/HeadlessReplay.h"
+#include "platform/Files.h"
 #include "support/TextDecoding.h"
 #include "support/TextHelpers.h"
 

@@ -4,8 +4,8 @@
 #include "RunsFixture.h"
 
 #include "game/Commands.h"
-#include "game/PlayerInput.h"
 #include "game/HeadlessReplay.h"
+#include "game/PlayerInput.h"
 #include "support/TextHelpers.h"
 
 #include <gtest/gtest.h>

@@ -41,7 +41,6 @@ namespace rotavex {
 
 namespace {
 
-constexpr int LabelFontPoints = 9;
 constexpr int TimerIntervalMs = 1;
 
 struct LabelSpec {
@@ -96,13 +95,6 @@ void SetTextColour(QLabel& label, QRgb colour)
 }
 
 } // namespace
-
-QFont PanelLabelFont()
-{
-    QFont font(QStringLiteral("IPAPGothic"), LabelFontPoints, QFont::Bold);
-    font.setStyleHint(QFont::SansSerif);
-    return font;
-}
 
 GameScreen::GameScreen(const ScreenDevices& devices)
     : m_messages(*this), m_pump(*this), m_cursor(*this), m_fileDialog(*this),

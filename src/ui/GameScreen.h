@@ -9,6 +9,7 @@
 #include "runs/Ghost.h"
 #include "runs/RunRecorder.h"
 #include "runs/RunStore.h"
+#include "ui/PanelFont.h"
 #include "ui/WindowPorts.h"
 
 #include <QFont>
@@ -35,10 +36,6 @@ namespace rotavex {
 
 class FieldView;
 class HelpWindow;
-
-// The font of the side panel's labels, and where the stage name stands: two lines of 77 pixels.
-QFont PanelLabelFont();
-inline constexpr QRect StageNameBox{12, 32, 77, 33};
 
 // The devices the window's game uses beside the window's own ports.
 struct ScreenDevices {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QPixmap>
 #include <QTemporaryDir>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace {
@@ -66,6 +68,36 @@ int main(int argc, char* argv[])
     std::printf("open the bundled set (12 stages, 12 maps)   %8.2f ms (median of %d)\n",
                 Median(open), Runs);
     std::printf("  ... and the window's first paint          %8.2f ms\n", Median(firstPaint));
+
+    // A set of 16,000 stages on one map: opening reads the set's file once, so it takes time in
+    // proportion to the set's size.
+    constexpr int ManyStages = 16000;
+    std::string many =
+        "[StageSet]\r\nSetName=Many\r\nStages=" + std::to_string(ManyStages) + "\r\n";
+    for (int n = 1; n <= ManyStages; ++n) {
+        many += "\r\n[Stage" + std::to_string(n) + "]\r\nFileName=stage01.map\r\nStageName=S" +
+                std::to_string(n) +
+                "\r\nTime=300\r\nRadius=40\r\nBlockSize=Large\r\nBG=\r\n"
+                "BGM=1\r\nHighScore=0\r\n";
+    }
+    const QString manyPath = work.path() + QStringLiteral("/many.sts");
+    {
+        QFile file(manyPath);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(many.data(), static_cast<qint64>(many.size())) !=
+                static_cast<qint64>(many.size()))
+            return 1;
+    }
+    {
+        rotavex::EditorWindow window({prompts, work.path(), work.path()});
+        window.show();
+        QCoreApplication::processEvents();
+        QElapsedTimer timer;
+        timer.start();
+        window.OpenSet(manyPath);
+        std::printf("open a set of %d stages on one map       %8.2f ms\n", ManyStages,
+                    static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
 
     // Strokes of the pencil across the map at 4x, on a stage of small cells (66 x 58): each mouse
     // move paints its cells, and the whole map is drawn again (1320 x 1160 pixels), more than

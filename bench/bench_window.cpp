@@ -5,6 +5,7 @@
 // Run it under an X display, e.g. xvfb-run -a bench_window; without one it uses Qt's offscreen
 // platform and cannot time the start-up.
 #include "game/FrameLoop.h"
+#include "game/HeadlessReplay.h"
 #include "game/HeldKeys.h"
 #include "game/Plan.h"
 #include "platform/AudioOutput.h"
@@ -12,9 +13,8 @@
 #include "platform/PrivateProfile.h"
 #include "platform/SequencerDevice.h"
 #include "platform/WavEffectPlayer.h"
-#include "runs/RunReplay.h"
 #include "runs/RunStore.h"
-#include "runs/StageHash.h"
+#include "stages/StageHash.h"
 #include "ui/ArmLines.h"
 #include "ui/GameScreen.h"
 #include "ui/WindowSystem.h"

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Rotavex: starts the application and shows the game window.
+#include "game/HeadlessReplay.h"
 #include "game/Plan.h"
 #include "platform/AudioOutput.h"
 #include "platform/Clock.h"
@@ -7,7 +8,6 @@
 #include "platform/SdlController.h"
 #include "platform/SequencerDevice.h"
 #include "platform/WavEffectPlayer.h"
-#include "runs/RunReplay.h"
 #include "support/PathLookup.h"
 #include "support/UpdateCheckerRegistration.h"
 #include "ui/CommandLine.h"
@@ -28,8 +28,9 @@
 
 namespace {
 
-// Native Wayland does not let a program move the cursor, which mouse mode holds at the window's
-// centre: when an X display is there too, use it, unless the user chose a platform.
+// On a Wayland session with an X display too (XWayland), the X display, unless the user chose a
+// platform: mouse mode holds the cursor there by moving it, on every compositor; natively it
+// needs the compositor's pointer lock. With no X display Qt starts on Wayland.
 void PreferX11OnWayland()
 {
     if (qgetenv("XDG_SESSION_TYPE") == "wayland" && !qEnvironmentVariableIsEmpty("DISPLAY") &&
@@ -46,29 +47,32 @@ int Answer(const rotavex::CommandLine& line)
     return refused ? 2 : 0;
 }
 
+// The name is also the class of the windows' WM_CLASS, which the desktop entry names as its
+// StartupWMClass; the desktop file name is the entry's id, the app_id of the windows on Wayland.
 void DescribeApplication()
 {
     QCoreApplication::setApplicationName(QStringLiteral("rotavex"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ROTAVEX_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral(ROTAVEX_DESKTOP_ID));
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    // --help and --version are answered without a window system, so they work with no display.
-    if (rotavex::AsksForHelpOrVersion(argc, argv)) {
-        QCoreApplication core(argc, argv);
+    // The command line is read before the window system is reached, so that its answers and its
+    // mistakes need no display; Qt's own options stay in argv for QApplication.
+    const rotavex::CommandLine line = [&argc, argv] {
+        const QCoreApplication core(argc, argv);
         DescribeApplication();
-        return Answer(rotavex::ParseCommandLine(QCoreApplication::arguments()));
-    }
+        return rotavex::ParseCommandLine(QCoreApplication::arguments());
+    }();
+    if (line.Action != rotavex::CommandAction::Run) return Answer(line);
 
     PreferX11OnWayland();
     rotavex::PreferSocketToSharedMemoryOnX11();
     QApplication app(argc, argv); // takes Qt's own options out of argv
     DescribeApplication();
-    const rotavex::CommandLine line = rotavex::ParseCommandLine(QCoreApplication::arguments());
-    if (line.Action != rotavex::CommandAction::Run) return Answer(line);
 
     // The start-up makes the program directory the current one: settle a relative path first.
     std::string stageSet;

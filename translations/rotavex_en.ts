@@ -190,6 +190,10 @@
         <source>全画面(&amp;F)</source>
         <translation>&amp;Full screen</translation>
     </message>
+    <message>
+        <source>この倍率ではウィンドウが画面に収まりません</source>
+        <translation>At this zoom the window does not fit on the screen</translation>
+    </message>
 </context>
 <context>
     <name>HelpWindow</name>

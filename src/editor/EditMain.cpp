@@ -4,37 +4,45 @@
 //   rotavex-edit --help | --version
 #include "editor/EditorWindow.h"
 #include "support/PathLookup.h"
+#include "ui/CommandLine.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
 #include <cstdio>
 
-int main(int argc, char* argv[])
+namespace {
+
+// The name is also the class of the window's WM_CLASS, which the desktop entry names as its
+// StartupWMClass; the desktop file name is the entry's id, the window's app_id on Wayland.
+void DescribeEditor()
 {
-    QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("rotavex-edit"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ROTAVEX_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral(ROTAVEX_EDIT_DESKTOP_ID));
+}
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "The stage-set editor of Rotavex: draw the maps, set the stages' keys, prove every stage "
-        "clearable with the solver and play it."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("STAGESET.sts"),
-                                 QStringLiteral("The stage set to open."));
-    parser.process(app);
-    const QStringList sets = parser.positionalArguments();
-    if (sets.size() > 1) {
-        std::fputs("rotavex-edit: only one stage set can be given\n"
-                   "usage: rotavex-edit [STAGESET.sts]\n",
-                   stderr);
-        return 2;
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // The command line is read before the window system is reached, so that its answers and its
+    // mistakes need no display; Qt's own options stay in argv for QApplication.
+    const rotavex::CommandLine line = [&argc, argv] {
+        const QCoreApplication core(argc, argv);
+        DescribeEditor();
+        return rotavex::ParseEditorCommandLine(QCoreApplication::arguments());
+    }();
+    if (line.Action != rotavex::CommandAction::Run) {
+        const bool refused = line.Action == rotavex::CommandAction::Refuse;
+        std::fputs(line.Text.toLocal8Bit().constData(), refused ? stderr : stdout);
+        return refused ? 2 : 0;
     }
+
+    QApplication app(argc, argv); // takes Qt's own options out of argv
+    DescribeEditor();
 
     rotavex::DialogPrompts prompts;
     // The game's command lies beside the editor; its music beside it too in a build tree, in the
@@ -46,8 +54,8 @@ int main(int argc, char* argv[])
                               .c_str());
     rotavex::EditorWindow window({prompts, here, dataDir});
     window.show();
-    if (!sets.isEmpty()) {
-        const QString path = QFileInfo(sets.first()).absoluteFilePath();
+    if (!line.StageSet.isEmpty()) {
+        const QString path = QFileInfo(line.StageSet).absoluteFilePath();
         QTimer::singleShot(0, &window, [&window, path] { window.OpenSet(path); });
     }
     return app.exec();

@@ -1021,8 +1021,13 @@ void EditorWindow::Launch(bool watch)
                        QStringLiteral("The game cannot be started: ") + process->errorString());
         process->deleteLater();
     });
+    // The runs the game records of the copy are kept beside it and end with it.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), copyFolder->path());
+    process->setProcessEnvironment(environment);
     const QString program = m_gameDir + QStringLiteral("/rotavex");
     m_lastLaunch = QStringList{program} + arguments;
+    m_lastLaunchDataHome = copyFolder->path();
     process->start(program, arguments);
 }
 

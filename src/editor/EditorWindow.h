@@ -92,6 +92,8 @@ public:
 
     // The program started to play or watch and its arguments; empty before either.
     QStringList LastLaunch() const { return m_lastLaunch; }
+    // Where that game keeps the runs it records.
+    QString LastLaunchDataHome() const { return m_lastLaunchDataHome; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -174,6 +176,7 @@ private:
     std::optional<CellPatch> m_clipboard;  // shared by every stage
     std::unique_ptr<EditorMusic> m_music;
     QStringList m_lastLaunch;
+    QString m_lastLaunchDataHome;
 };
 
 } // namespace rotavex

@@ -1,38 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/SolverAdapter.h"
 
-#include "game/Commands.h"
-#include "game/FrameLoop.h"
-#include "game/Game.h"
-#include "game/PlanPlayer.h"
-#include "solver/HeadlessGame.h"
+#include "game/HeadlessReplay.h"
 #include "solver/StageSearch.h"
 #include "stages/StageSettings.h"
 
 #include <atomic>
 
 namespace rotavex {
-
-namespace {
-
-// Notes the tip after every frame of the plan.
-class TipRecorder final : public PlanPlayer {
-public:
-    TipRecorder(const Plan& plan, std::vector<QPoint>& path) : PlanPlayer(plan), m_path(path) {}
-
-    void AfterFrame(Game& game, FrameResult frame) override
-    {
-        m_path.emplace_back(game.Play.TipX - FieldLeft, game.Play.TipY);
-        PlanPlayer::AfterFrame(game, frame);
-        // A plan that ends short of the goal: pause, so that the loop ends.
-        if (Done() && !game.Play.StopLoop && frame != FrameResult::Goal) PauseOrResume(game);
-    }
-
-private:
-    std::vector<QPoint>& m_path;
-};
-
-} // namespace
 
 StageCheck CheckStage(const std::string& setPath, std::int32_t stage, Difficulty difficulty,
                       std::int64_t maxStates,
@@ -68,13 +43,8 @@ StageCheck CheckStage(const std::string& setPath, std::int32_t stage, Difficulty
 std::vector<QPoint> TipPath(const std::string& setPath, const Plan& plan)
 {
     std::vector<QPoint> path;
-    HeadlessGame headless;
-    if (headless.Prepare(setPath, plan.Stage, plan.Difficulty)) return path;
-    Game& game = headless.G();
-    TipRecorder recorder(plan, path);
-    StartPlan(game, recorder);
-    OnTmrMain(game);
-    Detach(game, recorder);
+    for (const ScreenPoint& tip : ReplayHeadlessly(setPath, plan).Tips)
+        path.emplace_back(tip.x - FieldLeft, tip.y);
     return path;
 }
 

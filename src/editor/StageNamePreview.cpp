@@ -2,7 +2,7 @@
 #include "editor/StageNamePreview.h"
 
 #include "game/Controls.h"
-#include "ui/GameScreen.h"
+#include "ui/PanelFont.h"
 
 #include <QLabel>
 #include <QPainter>

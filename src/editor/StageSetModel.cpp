@@ -5,6 +5,7 @@
 #include "platform/Files.h"
 #include "platform/PrivateProfile.h"
 #include "stages/MapFile.h"
+#include "stages/SetSave.h"
 #include "stages/StageLoading.h"
 #include "stages/StageSetFile.h"
 #include "support/Convert.h"
@@ -227,9 +228,8 @@ std::string PictureSource(const StageSetModel& set, const std::string& fileName)
 }
 
 // The game's verdict on each stage of the set file as it is now.
-void CheckStages(StageSetModel& set)
+void CheckStages(StageSetModel& set, ProfileFiles& profiles)
 {
-    DiskProfileFiles profiles;
     for (auto& [id, stage] : set.InFile) {
         StageCandidate candidate;
         const std::string problem =
@@ -280,13 +280,21 @@ std::optional<StageSetModel> OpenStageSet(const std::string& givenPath, std::str
     std::error_code failed;
     std::string path = std::filesystem::absolute(givenPath, failed).lexically_normal().string();
     if (failed) path = givenPath;
-    DiskProfileFiles profiles;
-    std::string bytes;
-    if (ReadWholeFile(path, bytes) != FileRead::Read) {
-        std::int32_t ignored = 0;
-        problem = StageSetRefusal(path, StageSetProblem(profiles, path, ignored).value_or(""));
+    // A save cut short after its journal was written is finished first: the author saved it.
+    if (RecoverSave(path, problem) == Recovery::Failed) {
+        problem = StageSetRefusal(path, problem);
         return std::nullopt;
     }
+    std::string bytes;
+    if (ReadWholeFile(path, bytes) != FileRead::Read) {
+        DiskProfileFiles disk;
+        std::int32_t ignored = 0;
+        problem = StageSetRefusal(path, StageSetProblem(disk, path, ignored).value_or(""));
+        return std::nullopt;
+    }
+    // Every value of the set is read from these bytes: a set of thousands of stages opens in
+    // one reading of its file.
+    ProfileSnapshot profiles(path, bytes);
     StageSetModel set = NewStageSet(path, GetINI(profiles, path, "StageSet", "SetName"));
     set.OriginalSetName = set.SetName;
     set.OriginalStages = GetINI(profiles, path, "StageSet", "Stages");
@@ -295,11 +303,22 @@ std::optional<StageSetModel> OpenStageSet(const std::string& givenPath, std::str
     set.ShiftJis = DecodeToUtf8(text) != text;
 
     std::int32_t count = 0;
+    const std::vector<std::int32_t> sections = StageSectionNumbers(text);
     if (const auto header = StageSetProblem(profiles, path, count)) {
         set.Problem = StageSetRefusal(path, *header);
         // What can be read is shown: the stage sections from Stage1 on, as far as they go.
-        while (profiles.HasSection(path, "Stage" + LongToText(count + 1)))
+        count = 0;
+        while (std::binary_search(sections.begin(), sections.end(), count + 1))
             ++count;
+    } else if (const std::int32_t held = sections.empty() ? 0 : sections.back(); held < count) {
+        // Stages counted past the last section hold nothing: they are not made up.
+        set.Problem =
+            "The stage set \"" + DecodeToUtf8(path) + "\" counts " + StageCountText(count) +
+            " but has no section for " +
+            (held + 1 == count ? "stage " + LongToText(count)
+                               : "stages " + LongToText(held + 1) + " to " + LongToText(count)) +
+            ": the editor shows " + StageCountText(held) + ".";
+        count = held;
     }
 
     std::map<std::pair<std::string, std::int32_t>, std::shared_ptr<MapDocument>> documents;
@@ -317,7 +336,7 @@ std::optional<StageSetModel> OpenStageSet(const std::string& givenPath, std::str
         stage.Map = document;
         set.Stages.push_back(std::move(stage));
     }
-    CheckStages(set);
+    CheckStages(set, profiles);
     return set;
 }
 
@@ -424,7 +443,8 @@ std::optional<std::string> StageSetBytes(const StageSetModel& set, const std::st
     return bytes;
 }
 
-bool SaveStageSet(StageSetModel& set, const std::string& path, std::string& problem)
+bool SaveStageSet(StageSetModel& set, const std::string& path, std::string& problem,
+                  const std::function<void()>& afterStep)
 {
     const std::string dir = AddBackslash(GetDir(path));
     const bool sameFolder = std::filesystem::path(dir).lexically_normal() ==
@@ -451,13 +471,29 @@ bool SaveStageSet(StageSetModel& set, const std::string& path, std::string& prob
         }
     }
 
-    for (const auto& [target, document] : targets) {
+    // Every file is written beside its old version first, and all of them replace the old ones
+    // together: a save cut short leaves the old set or, once its journal is written, the new one.
+    SetSave save(path, afterStep);
+    const auto add = [&](const std::string& target, std::string_view bytes) {
+        std::error_code ignored;
+        std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ignored);
         std::string reason;
+        if (save.Add(target, bytes, reason)) return true;
+        problem = "\"" + DecodeToUtf8(target) + "\" cannot be written: " + reason + ".";
+        return false;
+    };
+    const auto copy = [&](const std::string& source, const std::string& target) {
+        std::string bytes, reason;
+        if (ReadWholeFile(source, bytes, &reason) != FileRead::Read) {
+            problem = "\"" + DecodeToUtf8(source) + "\" cannot be read: " + reason;
+            return false;
+        }
+        return add(target, bytes);
+    };
+    for (const auto& [target, document] : targets) {
         if (!sameFolder && !document->Changed()) {
-            if (!CopyFile(document->Path, target, problem)) return false;
-        } else if (document->Changed() &&
-                   !WriteFileAtomically(target, MapText(document->Cells), &reason)) {
-            problem = "The map file \"" + DecodeToUtf8(target) + "\" cannot be written: " + reason;
+            if (!copy(document->Path, target)) return false;
+        } else if (document->Changed() && !add(target, MapText(document->Cells))) {
             return false;
         }
     }
@@ -469,7 +505,7 @@ bool SaveStageSet(StageSetModel& set, const std::string& path, std::string& prob
         std::error_code ignored;
         const std::string source = PictureSource(set, picture);
         if (!std::filesystem::exists(source, ignored) || !IsPathInside(dir, target)) continue;
-        if (!CopyFile(source, target, problem)) return false;
+        if (!copy(source, target)) return false;
     }
 
     {
@@ -479,10 +515,11 @@ bool SaveStageSet(StageSetModel& set, const std::string& path, std::string& prob
         std::string base;
         if (ReadWholeFile(set.Path, base) != FileRead::Read) base.clear();
         const std::optional<std::string> bytes = StageSetBytes(set, base, problem);
-        if (!bytes) return false;
+        if (!bytes || !add(path, *bytes)) return false;
         std::string reason;
-        if (!WriteFileAtomically(path, *bytes, &reason)) {
-            problem = "The stage set \"" + DecodeToUtf8(path) + "\" cannot be written: " + reason;
+        if (!save.Commit(reason)) {
+            problem =
+                "The stage set \"" + DecodeToUtf8(path) + "\" cannot be saved: " + reason + ".";
             return false;
         }
     }
@@ -504,7 +541,14 @@ bool SaveStageSet(StageSetModel& set, const std::string& path, std::string& prob
         document->OnDisk = true;
         document->Problem.clear();
     }
-    CheckStages(set);
+    std::string saved;
+    if (ReadWholeFile(set.Path, saved) == FileRead::Read) {
+        ProfileSnapshot profiles(set.Path, std::move(saved));
+        CheckStages(set, profiles);
+    } else {
+        DiskProfileFiles profiles;
+        CheckStages(set, profiles);
+    }
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -105,10 +106,12 @@ std::optional<std::string> StageSetBytes(const StageSetModel& set, const std::st
 std::optional<std::string> EncodeForSet(const StageSetModel& set, const std::string& utf8);
 
 // Saves the set to path (its own path, or another for Save As): the maps that changed (every
-// map and picture when the folder is another), then the set's file, each written atomically.
-// Map files must lie inside the set's folder. On success the set then describes the files as
-// saved. On failure nothing of the set's file has changed and problem says why.
-bool SaveStageSet(StageSetModel& set, const std::string& path, std::string& problem);
+// map and picture when the folder is another) and the set's file, all as one change (SetSave):
+// killed at any point, the save leaves the old files or, after the next OpenStageSet, the new
+// ones. Map files must lie inside the set's folder. On success the set then describes the files
+// as saved. On failure nothing has changed and problem says why. afterStep: SetSave's.
+bool SaveStageSet(StageSetModel& set, const std::string& path, std::string& problem,
+                  const std::function<void()>& afterStep = {});
 
 // Writes a playable copy of the set into dir (an empty folder the caller owns): the set's file
 // "set.sts" with every stage's map as "stageN.map" and its picture beside it, from what the

@@ -5,6 +5,7 @@
 #include "game/PlayerInput.h"
 #include "game/Situations.h"
 #include "stages/StageDrawing.h"
+#include "stages/StageHash.h"
 #include "stages/StageLoading.h"
 #include "stages/StageSetFile.h"
 #include "support/Convert.h"
@@ -43,14 +44,28 @@ void RecordHighScore(Game& game)
     std::string stored;
     bool beaten = true;
     bool saved = false;
+    bool stageChanged = false;
     std::string reason;
     profiles.Exclusively(setPath, [&] {
+        // The editor may have saved the set meanwhile: its section of this number may now be
+        // another stage, or this one changed, whose score this is not.
+        const std::optional<std::int32_t> number = TextToLong(ui.Stage.Text);
+        std::string problem;
+        const std::optional<std::string> now =
+            number ? StageHash(profiles, setPath, *number, problem) : std::nullopt;
+        stageChanged = !now || *now != game.Stage.LoadedStageHash;
+        if (stageChanged) return;
         stored = GetINI(profiles, setPath, section, "HighScore");
         const std::optional<double> storedScore = TextToDouble(stored);
         beaten = !score || !storedScore || *score > *storedScore;
         if (beaten)
             saved = WriteINI(profiles, setPath, section, "HighScore", ui.Score.Text, &reason) != 0;
     });
+    if (stageChanged) {
+        game.Ports.Messages.Show("Your score is not saved: stage " + ui.Stage.Text + " of \"" +
+                                 setName + "\" has changed since it was loaded.");
+        return;
+    }
     if (!beaten) {
         ui.HighScore.Text = DecodeToUtf8(stored);
         return;

@@ -45,7 +45,7 @@ struct RecordedFrame {
 struct RunRecord {
     InputMode Input = InputMode::Keyboard;
     std::int32_t Fps = 10; // the frame rate it was played at: 0 (no waiting), 5, 10 or 30
-    // Tells the stage it was played on from a changed one: StageHash (runs/StageHash.h).
+    // Tells the stage it was played on from a changed one: StageHash (stages/StageHash.h).
     std::string StageHash;
     // At Start: the pivot where the drawing and the moves before Start put it, the tip that
     // length changes before the first frame work from, the keys held and the mouse button.

@@ -2,6 +2,7 @@
 #include "game/PlayerInput.h"
 
 #include "game/Game.h"
+#include "game/Options.h"
 #include "game/Rules.h"
 #include "support/Convert.h"
 
@@ -150,6 +151,12 @@ void CaptureCursor(Game& game)
     // A replay steers by itself: the player's cursor stays free.
     if (!game.Ui.Menus.mnuMouse.Checked || game.Replaying) return;
     CursorPort& cursor = game.Ports.Cursor;
+    if (!cursor.CanHold()) {
+        // The player hears why once, and the keys steer this game and the next ones.
+        game.Ports.Messages.Show(NoMouseModeHere);
+        ChooseKeyboard(game);
+        return;
+    }
     // The window's centre, worked out in twips as the window reports its outer rectangle.
     const WindowGeometry window = cursor.Geometry();
     // Half the width and the height in whole twips, halved toward zero, then added to the

@@ -37,8 +37,12 @@ void ApplyMouseInput(Game& game);
 ScreenPoint CursorMotion(const PlayState& play);
 
 // In mouse mode: hold the cursor, hidden, at the window's centre. Nothing in keyboard mode, nor
-// while a replay plays.
+// while a replay plays. Where the cursor cannot be held, a box says so and keyboard mode is
+// chosen.
 void CaptureCursor(Game& game);
+inline constexpr const char* NoMouseModeHere =
+    "The mouse cannot steer on this desktop: it cannot hold the pointer (no pointer lock or "
+    "no relative pointer motion). The game uses keyboard mode.";
 // In mouse mode: show the cursor again. Nothing in keyboard mode.
 void ReleaseCursor(Game& game);
 

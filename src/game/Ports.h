@@ -47,6 +47,9 @@ public:
     virtual void SetPos(ScreenPoint point) = 0;
     // Visibility is a state, not a count: one call always reaches the state asked for.
     virtual void SetVisible(bool visible) = 0;
+    // False where the window system lets the game neither move the cursor nor lock it in
+    // place: mouse mode cannot steer there.
+    virtual bool CanHold() = 0;
     virtual WindowGeometry Geometry() = 0;
 };
 

@@ -37,6 +37,7 @@ public:
     ScreenPoint GetPos() override { return {}; }
     void SetPos(ScreenPoint) override {}
     void SetVisible(bool) override {}
+    bool CanHold() override { return true; }
     WindowGeometry Geometry() override { return {}; }
 };
 

@@ -18,8 +18,10 @@ AudioOutput::AudioOutput(std::function<void()> beforeOpen)
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Rotavex");
     }
-    m_opener = std::thread([this, open = std::move(beforeOpen)] {
+    m_device = std::thread([this, open = std::move(beforeOpen)] {
         OpenDevice(open);
+        PauseWhileQuiet();
+        CloseDevice();
         // SDL keeps per-thread data (its error text) for every thread that calls it; this one
         // ends here.
         SDL_TLSCleanup();
@@ -35,12 +37,7 @@ AudioOutput::~AudioOutput()
         m_changed.notify_all();
     }
     // An open in progress cannot be cancelled; closing waits for it.
-    m_opener.join();
-    if (m_state != State::Open) return;
-    std::lock_guard sdl(SdlLock());
-    Mix_HookMusic(nullptr, nullptr);
-    Mix_CloseAudio();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    m_device.join();
 }
 
 void AudioOutput::OpenDevice(const std::function<void()>& beforeOpen)
@@ -101,6 +98,67 @@ void AudioOutput::OpenDevice(const std::function<void()>& beforeOpen)
     m_changed.notify_all();
 }
 
+void AudioOutput::PauseWhileQuiet()
+{
+    std::unique_lock lock(m_mutex);
+    while (m_state == State::Open && !m_closing) {
+        // One sleep of the audio thread lasting PauseAfter; the thread does not tell when it
+        // wakes, so a later sleep is told from this one by its count.
+        m_changed.wait(lock, [this] { return m_asleep || m_closing; });
+        const std::uint64_t sleep = m_sleeps;
+        if (m_changed.wait_for(lock, PauseAfter,
+                               [&] { return !m_asleep || m_sleeps != sleep || m_closing; }))
+            continue;
+
+        // SDL_mixer locks the device to close it: the callback must not sleep meanwhile. A sound
+        // asked for from here on waits for the close and opens the device again.
+        m_pausing = true;
+        m_wake.notify_all();
+        lock.unlock();
+        {
+            std::lock_guard sdl(SdlLock());
+            // The music hook stays installed: SDL_mixer keeps it across a close and an open, so
+            // that the first buffer of the device opened again is ours.
+            Mix_CloseAudio();
+        }
+        lock.lock();
+        m_pausing = false;
+        m_paused = true;
+        m_changed.notify_all();
+
+        m_wake.wait(lock, [this] { return ResumeWanted(); });
+        if (m_closing) break;
+        // The format the sounds are made in: SDL converts, should the device now differ.
+        const AudioFormat format = m_format;
+        lock.unlock();
+        bool open = false;
+        {
+            std::lock_guard sdl(SdlLock());
+            open =
+                Mix_OpenAudioDevice(format.rate, format.floatSamples ? AUDIO_F32SYS : AUDIO_S16SYS,
+                                    Channels, BufferFrames, nullptr, 0) == 0;
+            if (!open) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
+        lock.lock();
+        m_paused = false;
+        if (!open) m_state = State::Failed;
+        m_changed.notify_all();
+    }
+}
+
+void AudioOutput::CloseDevice()
+{
+    std::unique_lock lock(m_mutex);
+    if (m_state != State::Open) return;
+    const bool open = !m_paused;
+    lock.unlock();
+    std::lock_guard sdl(SdlLock());
+    // Also when closed for the quiet: the next device opened must not call into this output.
+    Mix_HookMusic(nullptr, nullptr);
+    if (open) Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
 bool AudioOutput::IsOpen() const
 {
     return WaitForFormat().has_value();
@@ -131,7 +189,7 @@ void AudioOutput::Wake()
 {
     std::lock_guard lock(m_mutex);
     m_wakeRequested = true;
-    m_wake.notify_one();
+    m_wake.notify_all();
 }
 
 bool AudioOutput::PlayEffect(EffectLoader load)
@@ -160,7 +218,7 @@ void AudioOutput::StartEffect(std::shared_ptr<const EffectSound> sound)
     m_effect = std::move(sound);
     m_effectAt = 0;
     m_wakeRequested = true;
-    m_wake.notify_one();
+    m_wake.notify_all();
 }
 
 void AudioOutput::WaitForEffectToEnd()
@@ -185,14 +243,24 @@ void AudioOutput::StopEffect()
 bool AudioOutput::IsAsleep() const
 {
     std::lock_guard lock(m_mutex);
-    return m_asleep;
+    return m_asleep || m_pausing || m_paused;
+}
+
+bool AudioOutput::IsPaused() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_pausing || m_paused;
 }
 
 AudioOutput::StayAwake::StayAwake(AudioOutput& output) : m_output(output)
 {
-    std::lock_guard lock(m_output.m_mutex);
+    std::unique_lock lock(m_output.m_mutex);
     ++m_output.m_holds;
-    m_output.m_wake.notify_one();
+    m_output.m_wake.notify_all();
+    m_output.m_changed.wait(lock, [this] {
+        return !(m_output.m_pausing || m_output.m_paused) || m_output.m_state == State::Failed ||
+               m_output.m_closing;
+    });
 }
 
 AudioOutput::StayAwake::~StayAwake()
@@ -216,13 +284,18 @@ void AudioOutput::Mix(void* output, std::uint8_t* stream, int byteCount)
 void AudioOutput::MixBuffer(std::uint8_t* stream, int byteCount)
 {
     std::unique_lock lock(m_mutex);
+    // The device closes: SDL_mixer's silence, and a sound asked for meanwhile waits for the
+    // device opened again.
+    if (m_pausing) return;
     // Nothing sounded at the end of the last buffer: sleep here, with no timer running, until a
     // tune or an effect starts. The buffer then being written carries the new sound.
-    if (m_quiet && !m_wakeRequested && m_holds == 0 && !m_closing) {
+    if (m_quiet && !ResumeWanted()) {
         m_asleep = true;
+        ++m_sleeps;
         m_changed.notify_all();
-        m_wake.wait(lock, [this] { return m_wakeRequested || m_holds > 0 || m_closing; });
+        m_wake.wait(lock, [this] { return ResumeWanted() || m_pausing; });
         m_asleep = false;
+        if (m_pausing) return;
     }
     m_wakeRequested = false;
 

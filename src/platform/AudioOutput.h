@@ -2,6 +2,7 @@
 // The one audio output device, shared by the music and the sound effects.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -50,6 +51,11 @@ using EffectLoader = std::function<std::shared_ptr<const EffectSound>(const Audi
 // wake-ups at all; a wake-up mixes the new sound into the very buffer being written. While it
 // sleeps the thread holds SDL's device lock: code that calls an SDL_mixer function that locks the
 // device (Mix_FreeChunk, Mix_PlayChannel, Mix_SetPostMix...) holds a StayAwake around the call.
+//
+// A stream left open keeps a sound server's sink running, and the server waking, also while the
+// callback sleeps; SDL 2's pause writes silence and keeps it open too. So once nothing has sounded
+// for PauseAfter the device is closed, and the next sound opens it again in the same format.
+// Opening a stream takes milliseconds, closing one about two buffers (SDL lets it drain).
 class AudioOutput {
 public:
     // Asked for when the device does not tell a rate of its own.
@@ -59,6 +65,9 @@ public:
     // within that (at 10 fps a frame lasts 100 ms); the audio thread wakes half as often as with
     // 1024, each wake-up on cold caches, and a busy desktop does not starve the device.
     static constexpr int BufferFrames = 2048;
+    // Quiet for this long, the device is closed until the next sound: long enough that a game
+    // in play, its effects and tunes seconds apart, keeps it open.
+    static constexpr std::chrono::milliseconds PauseAfter{2000};
 
     // beforeOpen, when given, runs on the opening thread before the device is opened; tests hold
     // the open back with it.
@@ -88,10 +97,14 @@ public:
     void WaitForEffectToEnd();
     void StopEffect();
 
-    // Whether the audio thread sleeps, nothing sounding.
+    // Whether nothing sounds and the output costs no wake-ups: the audio thread sleeps, or the
+    // device is closed for the quiet.
     bool IsAsleep() const;
+    // Whether the device is closed for the quiet (or closing), to open again for the next sound.
+    bool IsPaused() const;
 
-    // Keeps the audio thread running, writing silence when nothing sounds, while it lives.
+    // Keeps the device open and its audio thread running, writing silence when nothing sounds,
+    // while it lives. A device closed for the quiet is open again when the constructor returns.
     class StayAwake {
     public:
         explicit StayAwake(AudioOutput& output);
@@ -113,17 +126,25 @@ private:
     static void Mix(void* output, std::uint8_t* stream, int byteCount);
     void MixBuffer(std::uint8_t* stream, int byteCount);
     void OpenDevice(const std::function<void()>& beforeOpen);
+    void PauseWhileQuiet();
+    void CloseDevice();
     void StartEffect(std::shared_ptr<const EffectSound> sound);
+    // Something for the sleeping audio thread, or the closed device, to wake for.
+    bool ResumeWanted() const { return m_wakeRequested || m_holds > 0 || m_closing; }
 
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed; // the state, the open, an effect's end
-    std::condition_variable m_wake;            // wakes the sleeping audio thread
+    // Wakes the sleeping audio thread, or the device thread to open a device closed for the quiet.
+    std::condition_variable m_wake;
     State m_state = State::Opening;
     AudioFormat m_format;
     bool m_closing = false;
     bool m_wakeRequested = false;
     bool m_quiet = false; // nothing sounded at the end of the last buffer
     bool m_asleep = false;
+    std::uint64_t m_sleeps = 0; // how often the audio thread has fallen asleep
+    bool m_pausing = false;     // the device closes: the callback writes silence and returns
+    bool m_paused = false;      // the device is closed for the quiet
     int m_holds = 0;
     MusicSource* m_source = nullptr;
     EffectLoader m_pendingEffect; // asked for while the device was opening
@@ -133,7 +154,7 @@ private:
     std::uint64_t m_effectEnded = 0;  // serial of the last effect that played to its end
     Tap m_tap = nullptr;
     void* m_tapContext = nullptr;
-    std::thread m_opener;
+    std::thread m_device; // opens the device, closes it for the quiet and at the end
 };
 
 } // namespace rotavex

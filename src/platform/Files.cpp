@@ -253,40 +253,35 @@ FileRead ReadWholeFile(const std::string& path, std::string& bytes, std::string*
     return FileRead::Read;
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view bytes,
-                         std::string* failureReason)
-{
-    const std::string target = ResolveLinks(path);
-    const FileLock lock(target);
+namespace {
 
-    // The rename needs only the folder's permission, so it would replace a file its owner made
-    // read-only; such a file is refused as a write into it would be. A file without any write
-    // bit counts as read-only also for a user whom the system lets write anything.
+// The permission bits a new version of the file at target gets: its own, or 0644 for a new file.
+// Nothing for a file its owner made read-only: the rename that replaces it needs only the
+// folder's permission, so it would replace such a file; it is refused as a write into it would
+// be. A file without any write bit counts as read-only also for a user whom the system lets
+// write anything.
+std::optional<mode_t> ReplacementMode(const std::string& target, std::string* failureReason)
+{
     struct stat existing {};
     const bool exists = stat(target.c_str(), &existing) == 0;
     if (exists && ((existing.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0)) {
         if (failureReason) *failureReason = "the file is read-only";
-        return false;
+        return std::nullopt;
     }
-    const mode_t mode = exists ? (existing.st_mode & 07777) : 0644;
+    return exists ? (existing.st_mode & 07777) : 0644;
+}
 
-    // Under the lock a file has one temporary name, which a write killed half-way leaves
-    // behind and the next write replaces. Without the lock another writer may be using that
-    // name, so the temporary file gets a name of its own.
-    std::string temp = TemporaryName(target, lock.State() == LockState::Held);
-    const int fd = lock.State() == LockState::Held ? CreateTemporary(temp) : mkstemp(temp.data());
-    if (fd < 0) {
-        const std::string name = std::filesystem::path(temp).filename().string();
-        return Fail(failureReason, "cannot create " + name + " in its folder", errno);
-    }
-
+// Writes bytes into the new temporary file fd at temp, with mode, and flushes it to the disk.
+// On failure the temporary file is gone.
+bool FillTemporary(int fd, const std::string& temp, std::string_view bytes, mode_t mode,
+                   std::string* failureReason)
+{
     const auto discard = [&](const char* what) {
         const int error = errno;
         close(fd);
         unlink(temp.c_str());
         return Fail(failureReason, what, error);
     };
-
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
@@ -303,12 +298,59 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes,
         unlink(temp.c_str());
         return Fail(failureReason, "cannot write", error);
     }
+    return true;
+}
+
+} // namespace
+
+bool WriteFileAtomically(const std::string& path, std::string_view bytes,
+                         std::string* failureReason, LinkAtPath link)
+{
+    const std::string target = link == LinkAtPath::Follow ? ResolveLinks(path) : path;
+    const FileLock lock(target);
+    // Checked under the lock. A link made after this is replaced by the rename below, never
+    // written through.
+    struct stat atPath {};
+    if (link == LinkAtPath::Refuse && lstat(path.c_str(), &atPath) == 0 &&
+        S_ISLNK(atPath.st_mode)) {
+        if (failureReason) *failureReason = "the file is a symbolic link";
+        return false;
+    }
+    const std::optional<mode_t> mode = ReplacementMode(target, failureReason);
+    if (!mode) return false;
+
+    // Under the lock a file has one temporary name, which a write killed half-way leaves
+    // behind and the next write replaces. Without the lock another writer may be using that
+    // name, so the temporary file gets a name of its own.
+    std::string temp = TemporaryName(target, lock.State() == LockState::Held);
+    const int fd = lock.State() == LockState::Held ? CreateTemporary(temp) : mkstemp(temp.data());
+    if (fd < 0) {
+        const std::string name = std::filesystem::path(temp).filename().string();
+        return Fail(failureReason, "cannot create " + name + " in its folder", errno);
+    }
+    if (!FillTemporary(fd, temp, bytes, *mode, failureReason)) return false;
     if (rename(temp.c_str(), target.c_str()) != 0) {
         const int error = errno;
         unlink(temp.c_str());
         return Fail(failureReason, "cannot replace the file", error);
     }
     return true;
+}
+
+std::optional<Replacement> WriteReplacement(const std::string& path, std::string_view bytes,
+                                            std::string* failureReason)
+{
+    Replacement replacement{TemporaryName(ResolveLinks(path), false), ResolveLinks(path)};
+    const std::optional<mode_t> mode = ReplacementMode(replacement.Target, failureReason);
+    if (!mode) return std::nullopt;
+    const int fd = mkstemp(replacement.Temporary.data());
+    if (fd < 0) {
+        const std::string name = std::filesystem::path(replacement.Temporary).filename().string();
+        Fail(failureReason, "cannot create " + name + " in its folder", errno);
+        return std::nullopt;
+    }
+    if (!FillTemporary(fd, replacement.Temporary, bytes, *mode, failureReason)) return std::nullopt;
+    return replacement;
 }
 
 std::optional<FileStamp> StampOf(const std::string& path)

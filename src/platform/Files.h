@@ -78,7 +78,25 @@ private:
 // than a regular file at that name (a symbolic link, a folder) is never written through: it is
 // left alone and the write fails. Where the lock is unavailable, the temporary file gets a
 // unique name instead (".set.sts.rotavex-" and six characters).
+//
+// With LinkAtPath::Refuse a symbolic link at path is not followed: the write fails ("the file is a
+// symbolic link") and the link and what it names are left as they are. For files of a folder of
+// ours, where a link can only be a trap.
+enum class LinkAtPath { Follow, Refuse };
 bool WriteFileAtomically(const std::string& path, std::string_view bytes,
-                         std::string* failureReason = nullptr);
+                         std::string* failureReason = nullptr,
+                         LinkAtPath link = LinkAtPath::Follow);
+
+// The first half of WriteFileAtomically, for a writer that replaces several files as one change:
+// bytes written and flushed to a temporary file of a name of its own (".set.sts.rotavex-" and six
+// characters) beside the file at path (after its links), with the file's permission bits, ready
+// to be renamed over Target. A read-only file is refused. Nothing, and no temporary file, on
+// failure.
+struct Replacement {
+    std::string Temporary;
+    std::string Target;
+};
+std::optional<Replacement> WriteReplacement(const std::string& path, std::string_view bytes,
+                                            std::string* failureReason = nullptr);
 
 } // namespace rotavex

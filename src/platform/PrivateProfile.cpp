@@ -353,4 +353,66 @@ void DiskProfileFiles::Exclusively(const std::string& fileName, const std::funct
     update();
 }
 
+namespace {
+
+std::string LowerName(std::string_view name)
+{
+    std::string lower(TrimBlanks(name));
+    for (char& c : lower)
+        c = AsciiLower(c);
+    return lower;
+}
+
+} // namespace
+
+ProfileSnapshot::ProfileSnapshot(std::string fileName, std::string bytes)
+    : m_fileName(std::move(fileName)), m_bytes(std::move(bytes))
+{
+    LineScanner scanner(m_bytes);
+    ProfileLine line;
+    // The keys of a section met a second time are not the reader's: they go nowhere.
+    std::unordered_map<std::string, Value>* keys = nullptr;
+    while (scanner.Next(line)) {
+        if (line.kind == ProfileLine::Kind::Section) {
+            const auto [section, isNew] = m_sections.try_emplace(LowerName(line.name));
+            keys = isNew ? &section->second : nullptr;
+        } else if (line.kind == ProfileLine::Kind::Key && keys) {
+            keys->try_emplace(LowerName(line.name), Value{line.valueBegin, line.valueEnd});
+        }
+    }
+}
+
+std::string ProfileSnapshot::Get(const std::string& fileName, std::string_view section,
+                                 std::string_view key, std::size_t bufferSize)
+{
+    if (fileName != m_fileName)
+        return GetPrivateProfileString(section, key, "", bufferSize, fileName);
+    if (TrimBlanks(section).empty() || TrimBlanks(key).empty()) return {};
+    const auto found = m_sections.find(LowerName(section));
+    if (found == m_sections.end()) return {};
+    const auto value = found->second.find(LowerName(key));
+    if (value == found->second.end()) return {};
+    std::string_view text = std::string_view(m_bytes).substr(
+        value->second.Begin, value->second.End - value->second.Begin);
+    if (IsQuoted(text)) text = text.substr(1, text.size() - 2);
+    return CutToBuffer(text, bufferSize);
+}
+
+bool ProfileSnapshot::Write(const std::string&, std::string_view, std::string_view,
+                            std::string_view, std::string* failureReason)
+{
+    return Refuse(failureReason, "the file was read for reading only");
+}
+
+bool ProfileSnapshot::HasSection(const std::string& fileName, std::string_view section)
+{
+    if (fileName != m_fileName) return PrivateProfileHasSection(section, fileName);
+    return m_sections.contains(LowerName(section));
+}
+
+void ProfileSnapshot::Exclusively(const std::string&, const std::function<void()>& update)
+{
+    update();
+}
+
 } // namespace rotavex

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace rotavex {
@@ -71,6 +72,32 @@ public:
                std::string_view value, std::string* failureReason) override;
     bool HasSection(const std::string& fileName, std::string_view section) override;
     void Exclusively(const std::string& fileName, const std::function<void()>& update) override;
+};
+
+// The profile of one file read once, for a reader that asks for many of its values (the editor
+// opening a set of thousands of stages): every Get and HasSection of that file is answered from
+// the bytes given, as the functions above would answer them for a file holding those bytes, in
+// time that does not grow with the file. Other files are read from the disk. It only reads:
+// writes are refused.
+class ProfileSnapshot final : public ProfileFiles {
+public:
+    ProfileSnapshot(std::string fileName, std::string bytes);
+
+    std::string Get(const std::string& fileName, std::string_view section, std::string_view key,
+                    std::size_t bufferSize) override;
+    bool Write(const std::string& fileName, std::string_view section, std::string_view key,
+               std::string_view value, std::string* failureReason) override;
+    bool HasSection(const std::string& fileName, std::string_view section) override;
+    void Exclusively(const std::string& fileName, const std::function<void()>& update) override;
+
+private:
+    struct Value {
+        std::size_t Begin = 0, End = 0;
+    };
+    std::string m_fileName, m_bytes;
+    // By section and then key name in ASCII lower case; the first section of a name, and in it
+    // the first key of a name, as the reader takes them.
+    std::unordered_map<std::string, std::unordered_map<std::string, Value>> m_sections;
 };
 
 } // namespace rotavex

@@ -2,10 +2,10 @@
 #include "runs/Ghost.h"
 
 #include "game/Game.h"
+#include "game/HeadlessReplay.h"
 #include "platform/PrivateProfile.h"
-#include "runs/RunReplay.h"
 #include "runs/RunStore.h"
-#include "runs/StageHash.h"
+#include "stages/StageHash.h"
 #include "support/Convert.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "game/Game.h"
 #include "game/PlayerInput.h"
 #include "runs/RunStore.h"
-#include "runs/StageHash.h"
+#include "stages/StageHash.h"
 #include "support/Convert.h"
 #include "support/TextHelpers.h"
 

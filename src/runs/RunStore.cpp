@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "runs/RunStore.h"
 
+#include "game/HeadlessReplay.h"
 #include "platform/Files.h"
 #include "support/TextDecoding.h"
 #include "support/TextHelpers.h"
@@ -73,7 +74,15 @@ bool Beats(const Plan& a, const Plan& b)
     return a.Score > b.Score;
 }
 
-RunStore::RunStore(const std::string& folder) : m_folder(AddBackslash(folder)) {}
+RunStore::RunStore(const std::string& folder, RunCheck check)
+    : m_folder(AddBackslash(folder)), m_check(std::move(check))
+{
+    if (!m_check) {
+        m_check = [](const std::string& setPath, const Plan& run) {
+            return RunMismatch(setPath, run);
+        };
+    }
+}
 
 std::string RunStore::SetFolder(const std::string& setPath)
 {
@@ -163,7 +172,8 @@ std::string RunStore::WriteFailure(const std::string& folder, const std::string&
 bool RunStore::Write(const std::string& path, const Plan& run, std::string& problem)
 {
     std::string reason;
-    if (WriteFileAtomically(path, PlanToText(run), &reason)) {
+    // A link in the store was not made by the store: it is never written through.
+    if (WriteFileAtomically(path, PlanToText(run), &reason, LinkAtPath::Refuse)) {
         m_exists[path] = true;
         return true;
     }
@@ -183,13 +193,26 @@ std::optional<std::string> RunStore::Keep(const std::string& setPath, const Plan
         told = WriteFailure(GetDir(bestPath), error.message());
         return told.empty() ? std::nullopt : std::optional<std::string>(told);
     }
+    // Another game ending on this stage now reads and writes under the same lock, so the
+    // better of the two is the one kept.
+    const FileLock lock(bestPath);
     const std::optional<Plan> best = Read(bestPath, problem);
     if (!problem.empty()) {
         told = "The best run of " + RunName(run) + " kept in " + problem +
                ". This game is kept in its place.";
     }
     const bool stale = best && best->Run->StageHash != run.Run->StageHash;
-    if (!best || stale || Beats(run, *best)) {
+    bool replace = !best || stale || Beats(run, *best);
+    if (!replace) {
+        // A best run that says more than it plays (a file written by hand) is no yardstick.
+        if (const auto mismatch = m_check(setPath, *best)) {
+            told = "The best run of " + RunName(run) + " kept in \"" + DecodeToUtf8(bestPath) +
+                   "\" does not play as it says: " + *mismatch +
+                   ". This game is kept in its place.";
+            replace = true;
+        }
+    }
+    if (replace) {
         std::string failure;
         if (!Write(bestPath, run, failure) && !failure.empty()) told = failure;
     }

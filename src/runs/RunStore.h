@@ -5,6 +5,7 @@
 
 #include "game/Plan.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -28,11 +29,16 @@ bool Beats(const Plan& a, const Plan& b);
 // two sets of one name apart. Files are written atomically: a run kept is whole or not there.
 class RunStore {
 public:
-    explicit RunStore(const std::string& folder);
+    // Why a run kept does not play on its stage as it says, or nothing when it does.
+    using RunCheck =
+        std::function<std::optional<std::string>(const std::string& setPath, const Plan& run)>;
+    // check: RunMismatch's replay, unless a test gives another.
+    explicit RunStore(const std::string& folder, RunCheck check = {});
 
     // Keeps run, a game played on the set at setPath, as the last game of its stage, and as the
     // best of its stage and difficulty when it beats the one kept, which is also replaced when
-    // it is damaged or of a stage that has changed since. Returns what the player is to be told:
+    // it is damaged, of a stage that has changed since, or (looked at only when it would stay)
+    // when its replay does not end as it says. Returns what the player is to be told:
     // a damaged best run replaced, or the first failure to write (later ones are not repeated).
     std::optional<std::string> Keep(const std::string& setPath, const Plan& run);
 
@@ -58,6 +64,7 @@ private:
     std::string WriteFailure(const std::string& folder, const std::string& reason);
 
     std::string m_folder;
+    RunCheck m_check;
     std::map<std::string, bool> m_exists; // by file path
     std::string m_lastSetPath, m_lastSetFolder;
     bool m_writeFailureTold = false;

@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "solver/HeadlessGame.h"
 
-#include "game/Commands.h"
+#include "game/HeadlessReplay.h"
 #include "game/StartUp.h"
-#include "stages/StageLoading.h"
-#include "support/TextDecoding.h"
 
 namespace rotavex {
 
@@ -30,32 +28,8 @@ HeadlessGame::HeadlessGame() : m_game(std::make_unique<Game>(m_ports.With(m_prof
 std::optional<std::string> HeadlessGame::Prepare(const std::string& setPath, std::int32_t stage,
                                                  Difficulty difficulty)
 {
-    Game& game = *m_game;
-    ChooseKeyboard(game);
-    // Sound never changes the play; without it a frame does less.
-    if (game.Ui.Menus.mnuBGM.Checked) ToggleBgm(game);
-    if (game.Ui.Menus.mnuSound.Checked) ToggleSound(game);
-    ChooseFrameRate(game, 0);
-    // Chosen before loading, as LoadStage reads the difficulty for the time allowance.
-    ChooseDifficulty(game, difficulty);
-
-    std::vector<std::string>& messages = m_ports.Messages.Texts;
-    const auto lastMessage = [&messages](const std::string& fallback) {
-        return messages.empty() ? fallback : messages.back();
-    };
-    messages.clear();
-    if (!LoadStageSet(game, setPath)) return lastMessage("The stage set cannot be loaded.");
-    if (stage < 1 || stage > game.Stage.StageCount) {
-        return "The stage set \"" + DecodeToUtf8(setPath) + "\" has no stage " +
-               std::to_string(stage) + ": its stages are 1 to " +
-               std::to_string(game.Stage.StageCount) + ".";
-    }
-    if (stage != 1 && !LoadStage(game, stage)) {
-        return lastMessage("Stage " + std::to_string(stage) + " cannot be loaded.");
-    }
-    // A background picture that cannot be shown is reported but does not stop the play.
-    messages.clear();
-    return std::nullopt;
+    return PrepareHeadless(*m_game, m_ports.Messages, setPath, stage, difficulty,
+                           InputMode::Keyboard);
 }
 
 } // namespace rotavex

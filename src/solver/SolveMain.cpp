@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // rotavex-solve: tells for each stage of a set whether it can be cleared with the keyboard,
 // the best score found and the keys that reach it.
+#include "platform/Files.h"
 #include "solver/SolveReport.h"
 #include "solver/StageSearch.h"
+#include "stages/StageSetFile.h"
 #include "support/Convert.h"
 #include "support/TextHelpers.h"
 
@@ -13,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -21,6 +24,7 @@ using namespace rotavex;
 constexpr int ExitAllClearable = 0;
 constexpr int ExitNotAllClearable = 1;
 constexpr int ExitUsage = 2;
+constexpr int ExitPlanNotWritten = 3;
 
 constexpr const char* Usage =
     "usage: rotavex-solve [options] STAGESET.sts\n"
@@ -47,7 +51,8 @@ constexpr const char* Usage =
     "'partial', that a better one may exist, and how good it can be at most when the search\n"
     "can tell ('partial, at most 207').\n"
     "Exit status: 0 when every stage searched is clearable, 1 otherwise,\n"
-    "2 for bad arguments or a set that cannot be loaded.\n";
+    "2 for bad arguments or a set that cannot be loaded, 3 when a plan found could not be\n"
+    "written.\n";
 
 struct Options {
     std::string SetPath;
@@ -124,6 +129,18 @@ std::string PlanPath(const Options& options, std::int32_t stage)
         .string();
 }
 
+// The stages from first to last that have a [StageN] section in the set, read once: a set may
+// count far more stages than it holds.
+std::vector<std::int32_t> StagesWithSections(const std::string& setPath, std::int32_t first,
+                                             std::int32_t last)
+{
+    std::string bytes;
+    if (ReadWholeFile(setPath, bytes) != FileRead::Read) return {};
+    std::vector<std::int32_t> stages = StageSectionNumbers(bytes);
+    std::erase_if(stages, [&](std::int32_t n) { return n < first || n > last; });
+    return stages;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -141,8 +158,8 @@ int main(int argc, char* argv[])
         return ExitUsage;
     }
     if (options.Stage && *options.Stage > *stageCount) {
-        std::fprintf(stderr, "rotavex-solve: the set has %d stages; there is no stage %d\n",
-                     *stageCount, *options.Stage);
+        std::fprintf(stderr, "rotavex-solve: %s\n",
+                     NoSuchStage(options.SetPath, *stageCount, *options.Stage).c_str());
         return ExitUsage;
     }
     std::error_code error;
@@ -153,11 +170,24 @@ int main(int argc, char* argv[])
         return ExitUsage;
     }
 
-    SetReport report{options.SetPath, options.Level, {}};
-    bool allClearable = true;
+    SetReport report{options.SetPath, options.Level, {}, {}};
+    bool allClearable = true, allWritten = true;
     const std::int32_t first = options.Stage.value_or(1);
     const std::int32_t last = options.Stage.value_or(*stageCount);
-    for (std::int32_t stage = first; stage <= last; ++stage) {
+    const std::vector<std::int32_t> stages = StagesWithSections(options.SetPath, first, last);
+    // Each run of stages without a section is told once, where it stands among the others.
+    std::int64_t next = first;
+    const auto reportMissingBefore = [&](std::int64_t stage) {
+        if (stage <= next) return;
+        const MissingStages missing{static_cast<std::int32_t>(next),
+                                    static_cast<std::int32_t>(stage - 1)};
+        report.Missing.push_back(missing);
+        allClearable = false;
+        if (!options.Json) std::fprintf(stderr, "%s\n", MissingStagesProblem(missing).c_str());
+    };
+    for (const std::int32_t stage : stages) {
+        reportMissingBefore(stage);
+        next = std::int64_t{stage} + 1;
         StageReport line{SolveStage(options.SetPath, stage, options.Level, options.Limits), {}};
         if (line.Verdict.BestPlan) {
             const std::string path = PlanPath(options, stage);
@@ -166,6 +196,7 @@ int main(int argc, char* argv[])
                 line.PlanFile = path;
             } else {
                 line.Verdict.Problem = writeProblem;
+                allWritten = false;
             }
         }
         allClearable = allClearable && line.Verdict.Verdict == Verdict::Clearable;
@@ -176,7 +207,9 @@ int main(int argc, char* argv[])
                          std::string(VerdictText(report.Stages.back().Verdict.Verdict)).c_str());
         }
     }
+    reportMissingBefore(std::int64_t{last} + 1);
     const std::string text = options.Json ? ReportJson(report) : ReportTable(report);
     std::fputs(text.c_str(), stdout);
+    if (!allWritten) return ExitPlanNotWritten;
     return allClearable ? ExitAllClearable : ExitNotAllClearable;
 }

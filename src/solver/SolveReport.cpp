@@ -72,6 +72,16 @@ int TerminalWidth(std::string_view text)
     return width;
 }
 
+std::string MissingStagesProblem(const MissingStages& missing)
+{
+    if (missing.First == missing.Last) {
+        const std::string n = std::to_string(missing.First);
+        return "Stage " + n + ": the set has no [Stage" + n + "] section";
+    }
+    return "Stages " + std::to_string(missing.First) + " to " + std::to_string(missing.Last) +
+           ": the set has no sections for them";
+}
+
 std::string ReportTable(const SetReport& report)
 {
     std::vector<Row> rows;
@@ -104,6 +114,8 @@ std::string ReportTable(const SetReport& report)
             line += (i == 7 ? row.Cells[i] : Padded(row.Cells[i], widths[i]) + "  ");
         text += line + "\n";
     }
+    for (const MissingStages& missing : report.Missing)
+        problems += MissingStagesProblem(missing) + "\n";
     return text + problems;
 }
 
@@ -137,7 +149,14 @@ std::string ReportJson(const SetReport& report)
             ", \"problem\": " + (v.Problem.empty() ? "null" : JsonString(DecodeToUtf8(v.Problem))) +
             "}";
     }
-    return text + "\n]}\n";
+    text += "\n], \"missing\": [";
+    first = true;
+    for (const MissingStages& missing : report.Missing) {
+        text += (first ? "" : ", ") + std::string("{\"first\": ") + std::to_string(missing.First) +
+                ", \"last\": " + std::to_string(missing.Last) + "}";
+        first = false;
+    }
+    return text + "]}\n";
 }
 
 } // namespace rotavex

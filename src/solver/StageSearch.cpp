@@ -4,13 +4,13 @@
 #include "game/Commands.h"
 #include "game/FrameLoop.h"
 #include "game/Game.h"
+#include "game/HeadlessReplay.h"
 #include "game/HeldKeys.h"
 #include "game/Rules.h"
 #include "solver/FrameModel.h"
 #include "solver/FrameSnapshot.h"
 #include "solver/GoalDistances.h"
 #include "solver/HeadlessGame.h"
-#include "solver/PlanReplay.h"
 #include "solver/ScoreBound.h"
 #include "support/Convert.h"
 #include "support/TextHelpers.h"
@@ -607,8 +607,8 @@ StageVerdict SolveStage(const std::string& setPath, std::int32_t stage, Difficul
     }
 
     if (verdict.BestPlan) {
-        const ReplayResult replay = ReplayHeadless(setPath, *verdict.BestPlan);
-        if (const auto mismatch = ReplayMismatch(replay, *verdict.BestPlan)) {
+        // The same replay that checks a run before --replay or Watch plays it.
+        if (const auto mismatch = RunMismatch(setPath, *verdict.BestPlan)) {
             // The search's frames and the game's differ: nothing it found can be trusted.
             verdict.Problem = "the plan found failed its replay: " + *mismatch;
             verdict.Verdict = Verdict::Unknown;

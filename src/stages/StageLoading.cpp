@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "stages/StageLoading.h"
 
+#include "stages/StageHash.h"
+
 #include "game/Game.h"
 #include "stages/MapFile.h"
 #include "stages/StageDrawing.h"
@@ -124,6 +126,9 @@ bool LoadStage(Game& game, std::int32_t n)
         return false;
     }
     CommitStage(game, n, stage);
+    std::string ignored;
+    game.Stage.LoadedStageHash =
+        StageHash(game.Ports.Profiles, game.Stage.StageSetPath, n, ignored).value_or("");
     return true;
 }
 

@@ -3,9 +3,13 @@
 
 #include "platform/Files.h"
 #include "platform/PrivateProfile.h"
+#include "stages/SetSave.h"
 #include "support/Convert.h"
 #include "support/TextDecoding.h"
 #include "support/TextHelpers.h"
+
+#include <set>
+#include <sys/stat.h>
 
 namespace rotavex {
 
@@ -57,6 +61,10 @@ std::optional<std::string> StageSetProblem(ProfileFiles& files, const std::strin
     case FileRead::Failed: return "it cannot be read (" + reason + ")";
     case FileRead::Read: break;
     }
+    struct stat journal {};
+    if (lstat(SaveJournalPath(path).c_str(), &journal) == 0)
+        return "its last save in the editor has not finished (opening it in the editor finishes "
+               "the save)";
     const std::string stages = GetINI(files, path, "StageSet", "Stages");
     if (stages.empty()) return "its [StageSet] section has no \"Stages\" value";
     std::string problem;
@@ -65,6 +73,27 @@ std::optional<std::string> StageSetProblem(ProfileFiles& files, const std::strin
     if (*count < 1) return "its \"Stages\" value " + LongToText(*count) + " is less than 1";
     stageCount = *count;
     return std::nullopt;
+}
+
+std::vector<std::int32_t> StageSectionNumbers(std::string_view bytes)
+{
+    constexpr std::string_view Prefix = "Stage";
+    std::set<std::int32_t> found;
+    for (const ProfileSection& section : ProfileSections(bytes)) {
+        const std::string_view name = section.Name; // without the blanks around it
+        if (name.size() <= Prefix.size() || !SameProfileName(name.substr(0, Prefix.size()), Prefix))
+            continue;
+        const auto n = ParseWholeNumber<std::int32_t>(name.substr(Prefix.size()));
+        // "[Stage07]" is not the section of stage 7.
+        if (n && *n >= 1 && SameProfileName(name, "Stage" + LongToText(*n))) found.insert(*n);
+    }
+    return {found.begin(), found.end()};
+}
+
+std::string NoSuchStage(const std::string& path, std::int32_t stageCount, std::int32_t n)
+{
+    return "The stage set \"" + DecodeToUtf8(path) + "\" has " + StageCountText(stageCount) +
+           ": there is no stage " + LongToText(n) + ".";
 }
 
 std::string StageSetRefusal(const std::string& path, const std::string& problem)

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rotavex {
 
@@ -29,6 +30,14 @@ std::optional<std::int32_t> ReadWholeNumber(std::string_view key, const std::str
 // gives the stage count read from it.
 std::optional<std::string> StageSetProblem(ProfileFiles& files, const std::string& path,
                                            std::int32_t& stageCount);
+// The numbers n of the "[Stage<n>]" sections in a set's bytes, in order and each once: what a set
+// holds, which may be far fewer than its Stages value counts.
+std::vector<std::int32_t> StageSectionNumbers(std::string_view bytes);
+
+// "The stage set "<path>" has 3 stages: there is no stage 5.": the one wording for a stage asked
+// for that the set does not have.
+std::string NoSuchStage(const std::string& path, std::int32_t stageCount, std::int32_t n);
+
 // The message that refuses the set at path for that problem.
 std::string StageSetRefusal(const std::string& path, const std::string& problem);
 

@@ -71,6 +71,9 @@ struct StageSettings {
     std::int32_t BlockSize = 0; // 5 or 10 once a stage is loaded, 0 before
     std::string BgFileName;     // relative to StageSetDir; empty: cells are drawn as blocks
     std::int32_t BgmNumber = 0;
+    // The StageHash of the stage as it was loaded: a high score is written only into a section
+    // that still describes that stage. Empty when it could not be made.
+    std::string LoadedStageHash;
 };
 
 } // namespace rotavex

@@ -46,4 +46,9 @@ std::string GetFileName(std::string_view path)
     return std::string(path.substr(last + 1));
 }
 
+std::string StageCountText(std::int64_t count)
+{
+    return std::to_string(count) + (count == 1 ? " stage" : " stages");
+}
+
 } // namespace rotavex

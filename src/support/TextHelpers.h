@@ -2,6 +2,7 @@
 // Small helpers on texts and path names. They work on the text alone and never touch the disk.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,5 +23,8 @@ std::string RemoveBackslash(std::string_view text, bool keepRoot);
 std::string GetDir(std::string_view path);
 // The part of path after its last separator.
 std::string GetFileName(std::string_view path);
+
+// "1 stage", "12 stages".
+std::string StageCountText(std::int64_t count);
 
 } // namespace rotavex

@@ -4,8 +4,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
-#include <cstring>
-
 namespace rotavex {
 
 namespace {
@@ -13,6 +11,55 @@ namespace {
 const QString Usage =
     QStringLiteral("usage: rotavex [--lang en|ja] [--replay PLAN | --stage N] [STAGESET.sts]\n"
                    "       rotavex --help | --version\n");
+const QString EditorUsage = QStringLiteral("usage: rotavex-edit [STAGESET.sts]\n"
+                                           "       rotavex-edit --help | --version\n");
+
+// Help and version first, then the options QGuiApplication, QApplication and the xcb platform of
+// Qt 6.4 take out of argv (with one dash or two, those with a value first): the parser passes
+// over them, hidden from the help, and leaves them to Qt. The program's own options come after.
+// The help option is our own: the parser's adds --help-all, whose list of Qt's options only a
+// running QApplication could give.
+void AddCommonOptions(QCommandLineParser& parser)
+{
+    parser.addOption(QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
+                                        QStringLiteral("Displays help on commandline options.")));
+    parser.addVersionOption();
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const char* name :
+         {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+          "qwindowicon", "qwindowtitle", "session", "style", "stylesheet", "display", "geometry",
+          "icon", "name", "title", "visual"}) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char* name : {"reverse", "testability", "widgetcount", "nograb", "dograb"}) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+}
+
+// The parse shared by both programs: Help or Version with their text, Refuse on a mistake in
+// the options, otherwise Run, the positional arguments left to the caller.
+CommandLine ParseOptions(QCommandLineParser& parser, const QStringList& arguments,
+                         const QString& program, const QString& usage)
+{
+    CommandLine line;
+    if (!parser.parse(arguments)) {
+        line.Action = CommandAction::Refuse;
+        line.Text =
+            program + QStringLiteral(": ") + parser.errorText() + QStringLiteral("\n") + usage;
+    } else if (parser.isSet(QStringLiteral("help"))) {
+        line.Action = CommandAction::Help;
+        line.Text = parser.helpText();
+    } else if (parser.isSet(QStringLiteral("version"))) {
+        line.Action = CommandAction::Version;
+        line.Text = program + QStringLiteral(" ") + QCoreApplication::applicationVersion() +
+                    QStringLiteral("\n");
+    }
+    return line;
+}
 
 } // namespace
 
@@ -21,8 +68,7 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "An arcade maze game: steer a turning arm through the mazes of a stage set."));
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
+    AddCommonOptions(parser);
     const QCommandLineOption language(QStringLiteral("lang"),
                                       QStringLiteral("The language of menus and panel for this "
                                                      "run: en (English) or ja (Japanese)."),
@@ -41,27 +87,18 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     parser.addPositionalArgument(QStringLiteral("STAGESET.sts"),
                                  QStringLiteral("The stage set to load at start-up."));
 
-    CommandLine line;
+    CommandLine line = ParseOptions(parser, arguments, QStringLiteral("rotavex"), Usage);
+    if (line.Action != CommandAction::Run) return line;
     const auto refuse = [&line](const QString& problem) {
         line.Action = CommandAction::Refuse;
         line.Text = QStringLiteral("rotavex: ") + problem + QStringLiteral("\n") + Usage;
         return line;
     };
-    if (!parser.parse(arguments)) return refuse(parser.errorText());
-    if (parser.isSet(help)) {
-        line.Action = CommandAction::Help;
-        line.Text = parser.helpText();
-        return line;
-    }
-    if (parser.isSet(version)) {
-        line.Action = CommandAction::Version;
-        line.Text = QStringLiteral("rotavex ") + QCoreApplication::applicationVersion() +
-                    QStringLiteral("\n");
-        return line;
-    }
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1) return refuse(QStringLiteral("only one stage set can be given"));
-    if (!positional.isEmpty()) line.StageSet = positional.first();
+    // The launcher names the player's copy of the bundled set, played when no set is named.
+    line.StageSet =
+        positional.isEmpty() ? qEnvironmentVariable("ROTAVEX_DEFAULT_SET") : positional.first();
     if (parser.isSet(language)) {
         line.Language = parser.value(language);
         if (line.Language != QStringLiteral("en") && line.Language != QStringLiteral("ja"))
@@ -87,16 +124,25 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     return line;
 }
 
-bool AsksForHelpOrVersion(int argc, const char* const* argv)
+CommandLine ParseEditorCommandLine(const QStringList& arguments)
 {
-    for (int i = 1; i < argc; ++i) {
-        const char* argument = argv[i];
-        if (std::strcmp(argument, "--") == 0) return false;
-        for (const char* option : {"-h", "--help", "-?", "-v", "--version"}) {
-            if (std::strcmp(argument, option) == 0) return true;
-        }
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "The stage-set editor of Rotavex: draw the maps, set the stages' keys, prove every stage "
+        "clearable with the solver and play it."));
+    AddCommonOptions(parser);
+    parser.addPositionalArgument(QStringLiteral("STAGESET.sts"),
+                                 QStringLiteral("The stage set to open."));
+    CommandLine line = ParseOptions(parser, arguments, QStringLiteral("rotavex-edit"), EditorUsage);
+    if (line.Action != CommandAction::Run) return line;
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1) {
+        line.Action = CommandAction::Refuse;
+        line.Text = QStringLiteral("rotavex-edit: only one stage set can be given\n") + EditorUsage;
+    } else if (!positional.isEmpty()) {
+        line.StageSet = positional.first();
     }
-    return false;
+    return line;
 }
 
 } // namespace rotavex

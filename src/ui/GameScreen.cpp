@@ -3,11 +3,12 @@
 
 #include "game/Commands.h"
 #include "game/FrameLoop.h"
+#include "game/HeadlessReplay.h"
 #include "game/Options.h"
 #include "game/PlayerInput.h"
 #include "game/StartUp.h"
-#include "runs/RunReplay.h"
 #include "stages/StageLoading.h"
+#include "stages/StageSetFile.h"
 #include "support/Convert.h"
 #include "support/TextDecoding.h"
 #include "ui/FieldView.h"
@@ -16,6 +17,7 @@
 #include "ui/Preferences.h"
 #include "ui/Replay.h"
 #include "ui/SidePanelPicture.h"
+#include "ui/WindowPlacement.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -31,6 +33,7 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QScreen>
 #include <QWindow>
 
@@ -38,7 +41,6 @@ namespace rotavex {
 
 namespace {
 
-constexpr int LabelFontPoints = 9;
 constexpr int TimerIntervalMs = 1;
 
 struct LabelSpec {
@@ -76,6 +78,10 @@ const char* const NotLoaded = QT_TRANSLATE_NOOP("GameScreen", "未読み込み")
 // Put before the caption while a replay plays.
 const char* const ReplayCaption = QT_TRANSLATE_NOOP("GameScreen", "リプレイ");
 
+// The status tip of a zoom entry greyed because its window would not fit.
+const char* const TooLargeForTheScreen =
+    QT_TRANSLATE_NOOP("GameScreen", "この倍率ではウィンドウが画面に収まりません");
+
 QString Tr(const char* source)
 {
     return QCoreApplication::translate("GameScreen", source);
@@ -89,13 +95,6 @@ void SetTextColour(QLabel& label, QRgb colour)
 }
 
 } // namespace
-
-QFont PanelLabelFont()
-{
-    QFont font(QStringLiteral("IPAPGothic"), LabelFontPoints, QFont::Bold);
-    font.setStyleHint(QFont::SansSerif);
-    return font;
-}
 
 GameScreen::GameScreen(const ScreenDevices& devices)
     : m_messages(*this), m_pump(*this), m_cursor(*this), m_fileDialog(*this),
@@ -124,6 +123,7 @@ GameScreen::GameScreen(const ScreenDevices& devices)
     // The window is as large as the menu bar over the 434 x 289 client area, and stays so.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
+    ShowFittingZooms();
 
     m_tmrMain.setInterval(TimerIntervalMs);
     connect(&m_tmrMain, &QTimer::timeout, this,
@@ -365,11 +365,14 @@ void GameScreen::BuildZoomMenu(QMenu* options)
         entry->setCheckable(true);
         entry->setChecked(factor == m_field->Zoom());
         factors->addAction(entry);
+        m_zoomEntries.push_back(entry);
         connect(entry, &QAction::triggered, this, [this, factor] {
             SetZoom(factor);
             RememberWindowChoices();
         });
     }
+    // The screen may have changed since: the window was moved to another, or it was resized.
+    connect(zoom, &QMenu::aboutToShow, this, &GameScreen::ShowFittingZooms);
     zoom->addSeparator();
     m_fullScreenEntry =
         Translated(zoom->addAction(QString()), QT_TRANSLATE_NOOP("GameScreen", "全画面(&F)"));
@@ -384,11 +387,21 @@ void GameScreen::BuildZoomMenu(QMenu* options)
 
 void GameScreen::SetZoom(int factor)
 {
+    NoteFrame();
     factor = std::clamp(factor, SmallestZoom, LargestZoom);
+    // One remembered from a larger screen, say.
+    while (factor > SmallestZoom && !FitsOnScreen(factor))
+        --factor;
+    const QRect before = frameGeometry();
     m_field->SetZoom(factor);
-    if (auto* entry = findChild<QAction*>(QStringLiteral("mnuZoom%1").arg(factor)))
-        entry->setChecked(true);
-    if (!isFullScreen()) adjustSize();
+    ZoomEntry(factor)->setChecked(true);
+    if (!isFullScreen()) {
+        adjustSize();
+        if (isVisible()) KeepOnScreen(before);
+    }
+    // Before the window is shown the start-up centres it, and its frame is not known yet.
+    m_fitWhenFramed = !isVisible() && factor > SmallestZoom;
+    ShowFittingZooms();
     FollowZoom();
 }
 
@@ -397,7 +410,13 @@ void GameScreen::SetFullScreen(bool on)
     m_fullScreenEntry->setChecked(on);
     if (on == isFullScreen()) return;
     if (on) {
+        NoteFrame();
+        m_frameBeforeFullScreen = frameGeometry();
+        // The fixed size reaches the window manager as a minimum and a maximum size, which one
+        // that honours them keeps to in full screen too: they are lifted meanwhile.
         layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         m_field->SetFullScreen(true);
         showFullScreen();
     } else {
@@ -405,8 +424,65 @@ void GameScreen::SetFullScreen(bool on)
         showNormal();
         layout()->setSizeConstraint(QLayout::SetFixedSize);
         adjustSize();
+        // Back where it was, at the zoom chosen meanwhile: the size asked for above would
+        // otherwise also ask for the full screen's place.
+        KeepOnScreen(m_frameBeforeFullScreen);
     }
     FollowZoom();
+}
+
+QAction* GameScreen::ZoomEntry(int factor) const
+{
+    return m_zoomEntries.at(static_cast<std::size_t>(factor - SmallestZoom));
+}
+
+QSize GameScreen::WindowSizeAt(int factor) const
+{
+    const int width = ClientWidth * factor;
+    return {width, ClientHeight * factor + menuBar()->heightForWidth(width)};
+}
+
+bool GameScreen::FitsOnScreen(int factor) const
+{
+    return FitsOn(WindowSizeAt(factor).grownBy(m_frameMargins), screen()->availableGeometry());
+}
+
+void GameScreen::ShowFittingZooms()
+{
+    for (int factor = SmallestZoom; factor <= LargestZoom; ++factor) {
+        // 1x is the window as designed, offered whatever the screen.
+        const bool fits = factor == SmallestZoom || FitsOnScreen(factor);
+        QAction* entry = ZoomEntry(factor);
+        entry->setEnabled(fits);
+        entry->setStatusTip(fits ? QString() : Tr(TooLargeForTheScreen));
+    }
+}
+
+void GameScreen::KeepOnScreen(const QRect& before)
+{
+    const QRect frame = PlaceInside(before, WindowSizeAt(m_field->Zoom()).grownBy(m_frameMargins),
+                                    screen()->availableGeometry());
+    if (frame.topLeft() != frameGeometry().topLeft()) move(frame.topLeft());
+}
+
+void GameScreen::NoteFrame()
+{
+    if (!isVisible() || isFullScreen()) return;
+    const QRect frame = frameGeometry();
+    const QRect window = geometry();
+    m_frameMargins = {window.left() - frame.left(), window.top() - frame.top(),
+                      frame.right() - window.right(), frame.bottom() - window.bottom()};
+}
+
+void GameScreen::FitOnceFramed()
+{
+    if (!m_fitWhenFramed || !isVisible() || isFullScreen()) return;
+    NoteFrame();
+    // Until the window manager has framed the window there is nothing to check it with; with
+    // no window manager there is no frame, and the zoom was chosen on the window's own size.
+    if (m_frameMargins.isNull()) return;
+    m_fitWhenFramed = false;
+    SetZoom(m_field->Zoom());
 }
 
 void GameScreen::RememberWindowChoices() const
@@ -430,6 +506,14 @@ void GameScreen::resizeEvent(QResizeEvent* event)
     QMainWindow::resizeEvent(event);
     // Full screen decides its factor from the screen's size once the window has it.
     if (isFullScreen()) FollowZoom();
+    FitOnceFramed();
+}
+
+void GameScreen::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    // The window manager's frame moves the window as it puts the frame around it.
+    FitOnceFramed();
 }
 
 void GameScreen::BuildLanguageMenu(QMenu* options)
@@ -489,7 +573,8 @@ void GameScreen::Retranslate()
         action->setText(Tr(source));
     for (const auto& [label, source] : m_headings)
         label->setText(Tr(source));
-    m_field->update(); // the field draws the headings
+    m_field->update();  // the field draws the headings
+    ShowFittingZooms(); // their status tips
     if (m_help) m_help->Retranslate();
     Present(); // the stage-name field's start-up text
 }
@@ -533,10 +618,8 @@ void GameScreen::GoToStageFromCommandLine(std::int32_t n)
         // Without a set the load has said why already.
         if (!m_game.Ui.Menus.mnuStart.Enabled) return;
         if (n > m_game.Stage.StageCount) {
-            m_game.Ports.Messages.Show("The stage set \"" +
-                                       DecodeToUtf8(m_game.Stage.StageSetPath) + "\" has " +
-                                       std::to_string(m_game.Stage.StageCount) +
-                                       " stages: there is no stage " + std::to_string(n) + ".");
+            m_game.Ports.Messages.Show(
+                NoSuchStage(m_game.Stage.StageSetPath, m_game.Stage.StageCount, n));
             return;
         }
         LoadStage(m_game, n);

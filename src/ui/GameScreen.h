@@ -9,10 +9,12 @@
 #include "runs/Ghost.h"
 #include "runs/RunRecorder.h"
 #include "runs/RunStore.h"
+#include "ui/PanelFont.h"
 #include "ui/WindowPorts.h"
 
 #include <QFont>
 #include <QMainWindow>
+#include <QMargins>
 #include <QPointer>
 #include <QRect>
 #include <QTimer>
@@ -34,10 +36,6 @@ namespace rotavex {
 
 class FieldView;
 class HelpWindow;
-
-// The font of the side panel's labels, and where the stage name stands: two lines of 77 pixels.
-QFont PanelLabelFont();
-inline constexpr QRect StageNameBox{12, 32, 77, 33};
 
 // The devices the window's game uses beside the window's own ports.
 struct ScreenDevices {
@@ -88,7 +86,8 @@ public:
     int RunModal(QDialog& dialog);
 
     // The client area drawn at 1x to 4x, and full screen at the largest factor that fits. The
-    // zoom menu's entries call these and remember the choice.
+    // zoom menu's entries call these and remember the choice. A factor whose window the screen
+    // cannot hold gives way to the largest one it can; a shown window is kept on the screen.
     void SetZoom(int factor);
     void SetFullScreen(bool on);
 
@@ -105,6 +104,7 @@ protected:
     // "Pause when inactive" is chosen.
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -138,6 +138,20 @@ private:
     void RememberWindowChoices() const;
     // The cursor's scale and the held cursor follow a changed zoom.
     void FollowZoom();
+    QAction* ZoomEntry(int factor) const;
+    // The window's size at factor outside full screen: the client area under the menu bar.
+    QSize WindowSizeAt(int factor) const;
+    // Whether that window in the frame last seen around it fits the screen's available area.
+    bool FitsOnScreen(int factor) const;
+    // Greys the zoom entries whose window the screen cannot hold, and says why.
+    void ShowFittingZooms();
+    // Moves the frame that was before, now at the window's size for its zoom, to lie inside the
+    // screen's available area, its centre kept where it can stay.
+    void KeepOnScreen(const QRect& before);
+    // Notes the window manager's frame around the window, while it is shown and not full screen.
+    void NoteFrame();
+    // A zoom chosen before the window was shown is checked again once the window has a frame.
+    void FitOnceFramed();
     // The help document of the language shown.
     QString HelpDocument() const;
     void ShowHelp();
@@ -163,6 +177,7 @@ private:
     Ghost m_ghost{m_runs};
 
     FieldView* m_field = nullptr;
+    std::vector<QAction*> m_zoomEntries; // 1x to 4x
     QAction* m_fullScreenEntry = nullptr;
     QAction* m_watchBest = nullptr;
     QAction* m_watchLast = nullptr;
@@ -189,6 +204,12 @@ private:
     QTranslator m_english; // installed while the window shows English
     QTimer m_tmrMain;
     std::unique_ptr<HelpWindow> m_help;
+
+    // The window manager's frame around the window, as last seen outside full screen (none
+    // before it is shown, or without a window manager).
+    QMargins m_frameMargins;
+    bool m_fitWhenFramed = false;
+    QRect m_frameBeforeFullScreen;
 
     int m_callDepth = 0;           // calls into the game in progress, nested by the frame loop
     QPointer<QDialog> m_openModal; // the message box or file dialog now shown

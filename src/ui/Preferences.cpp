@@ -1,18 +1,33 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/Preferences.h"
 
+#include "platform/Files.h"
+#include "platform/PrivateProfile.h"
+
 #include <QDir>
-#include <QSettings>
+#include <QFile>
+
+#include <filesystem>
+#include <string>
 
 namespace rotavex {
 
 namespace {
 
-const QString ZoomKey = QStringLiteral("window/zoom");
-const QString FullScreenKey = QStringLiteral("window/fullScreen");
-const QString LanguageKey = QStringLiteral("window/language");
-const QString GhostKey = QStringLiteral("play/ghost");
-const QString PauseWhenInactiveKey = QStringLiteral("play/pauseWhenInactive");
+// The file is INI text, read with the stage sets' own reader and written whole by the game:
+//   [window]
+//   zoom=2
+//   fullScreen=false
+//   language=en
+//   [play]
+//   ghost=true
+//   pauseWhenInactive=false
+constexpr std::size_t ValueBytes = 64;
+
+std::string Bytes(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
 
 } // namespace
 
@@ -25,31 +40,49 @@ QString PreferencesPath()
 
 Preferences LoadPreferences()
 {
-    const QSettings settings(PreferencesPath(), QSettings::IniFormat);
     Preferences preferences;
+    const std::string path = Bytes(PreferencesPath());
+    // The read does not block: a pipe or a device put there cannot hold up the window.
+    std::string bytes;
+    if (ReadWholeFile(path, bytes) != FileRead::Read) return preferences;
+    ProfileSnapshot file(path, std::move(bytes));
+    const auto value = [&](const char* section, const char* key) {
+        return file.Get(path, section, key, ValueBytes);
+    };
     bool isNumber = false;
-    const int zoom = settings.value(ZoomKey).toInt(&isNumber);
+    const int zoom = QString::fromStdString(value("window", "zoom")).toInt(&isNumber);
     if (isNumber && zoom >= SmallestZoom && zoom <= LargestZoom) preferences.Zoom = zoom;
-    const QString fullScreen = settings.value(FullScreenKey).toString();
-    preferences.FullScreen = fullScreen == QStringLiteral("true");
-    const QString language = settings.value(LanguageKey).toString();
-    if (language == QStringLiteral("en") || language == QStringLiteral("ja"))
-        preferences.Language = language;
-    preferences.Ghost = settings.value(GhostKey).toString() == QStringLiteral("true");
-    preferences.PauseWhenInactive =
-        settings.value(PauseWhenInactiveKey).toString() == QStringLiteral("true");
+    preferences.FullScreen = value("window", "fullScreen") == "true";
+    const std::string language = value("window", "language");
+    if (language == "en" || language == "ja")
+        preferences.Language = QString::fromStdString(language);
+    preferences.Ghost = value("play", "ghost") == "true";
+    preferences.PauseWhenInactive = value("play", "pauseWhenInactive") == "true";
     return preferences;
 }
 
 void SavePreferences(const Preferences& preferences)
 {
-    QSettings settings(PreferencesPath(), QSettings::IniFormat);
-    settings.setValue(ZoomKey, preferences.Zoom);
-    settings.setValue(FullScreenKey, preferences.FullScreen);
-    settings.setValue(LanguageKey, preferences.Language);
-    settings.setValue(GhostKey, preferences.Ghost);
-    settings.setValue(PauseWhenInactiveKey, preferences.PauseWhenInactive);
-    settings.sync(); // a status other than NoError is not the game's concern
+    const auto flag = [](bool on) { return on ? "true" : "false"; };
+    const std::string text = std::string("[window]\n") +
+                             "zoom=" + std::to_string(preferences.Zoom) + "\n" +
+                             "fullScreen=" + flag(preferences.FullScreen) + "\n" +
+                             "language=" + preferences.Language.toStdString() + "\n" + "[play]\n" +
+                             "ghost=" + flag(preferences.Ghost) + "\n" +
+                             "pauseWhenInactive=" + flag(preferences.PauseWhenInactive) + "\n";
+    const std::string path = Bytes(PreferencesPath());
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    // Never a wait on the window's thread: another game writing its choices at this moment keeps
+    // the file, and these choices are still this game's for its run.
+    const FileLock lock(path, FileLock::Wait::Try);
+    std::string reason;
+    if (lock.State() == LockState::Busy) {
+        reason = "another game is writing it";
+    } else if (WriteFileAtomically(path, text, &reason, LinkAtPath::Refuse)) {
+        return;
+    }
+    qWarning("rotavex: the choices are not remembered in %s: %s", path.c_str(), reason.c_str());
 }
 
 QString LanguageOfThisRun(const QString& forThisRun)

@@ -26,10 +26,12 @@ inline constexpr int LargestZoom = 4;
 QString PreferencesPath();
 
 // The preferences in the file, each value it lacks or cannot use at its default: a damaged or
-// unreadable file never stops the game.
+// unreadable file, or something other than a file in its place, never stops or holds up the
+// game.
 Preferences LoadPreferences();
-// Writes them (QSettings, INI format). A file that cannot be written is left as it is, and the
-// game goes on with the choices it has.
+// Writes them, atomically, never through a symbolic link and never waiting for another writer.
+// A file that cannot be written is left as it is, with a warning on standard error, and the game
+// goes on with the choices it has.
 void SavePreferences(const Preferences& preferences);
 
 // The language a run shows: forThisRun (--lang) when it is given, the remembered one otherwise.

@@ -4,6 +4,7 @@
 #include "game/Commands.h"
 #include "game/Options.h"
 #include "stages/StageLoading.h"
+#include "stages/StageSetFile.h"
 #include "ui/GameScreen.h"
 
 namespace rotavex {
@@ -16,9 +17,8 @@ bool StartReplay(GameScreen& screen, PlanPlayer& player)
         // Start is enabled once a set is loaded; the set's own load reported any failure.
         if (!game.Ui.Menus.mnuStart.Enabled) return;
         if (plan.Stage > game.Stage.StageCount) {
-            game.Ports.Messages.Show("The plan is for stage " + std::to_string(plan.Stage) +
-                                     ", but the stage set has " +
-                                     std::to_string(game.Stage.StageCount) + " stages.");
+            game.Ports.Messages.Show(
+                NoSuchStage(game.Stage.StageSetPath, game.Stage.StageCount, plan.Stage));
             return;
         }
         const PlayerChoices own = ChoicesOf(game);

@@ -3,6 +3,9 @@
 
 #include "game/Game.h"
 #include "ui/GameScreen.h"
+#if ROTAVEX_WAYLAND
+#include "ui/WaylandPointerLock.h"
+#endif
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -124,13 +127,24 @@ int FloorDiv(int a, int b)
 
 } // namespace
 
+std::unique_ptr<PointerLock> PointerLockOfTheWindowSystem()
+{
+#if ROTAVEX_WAYLAND
+    return WaylandPointerLock::Create();
+#else
+    return nullptr;
+#endif
+}
+
 bool QtCursor::IsX11()
 {
     return QGuiApplication::platformName() == QStringLiteral("xcb");
 }
 
-QtCursor::QtCursor(GameScreen& screen, bool eventsTellEveryMotion)
-    : m_screen(screen), m_watch(*this), m_eventsTellEveryMotion(eventsTellEveryMotion)
+QtCursor::QtCursor(GameScreen& screen, bool eventsTellEveryMotion,
+                   std::unique_ptr<PointerLock> lock)
+    : m_screen(screen), m_watch(*this), m_eventsTellEveryMotion(eventsTellEveryMotion),
+      m_lock(std::move(lock))
 {
     QCoreApplication::instance()->installEventFilter(&m_watch);
     constexpr int RecheckMs = 1000;
@@ -166,6 +180,7 @@ bool QtCursor::PointerWatch::eventFilter(QObject*, QEvent* event)
 
 QPoint QtCursor::ScreenPos()
 {
+    if (m_lock) return m_lock->Position();
     m_readSinceCheck = true;
     if (m_known) return *m_known;
     const QPoint pos = QCursor::pos();
@@ -191,6 +206,10 @@ void QtCursor::SetPos(ScreenPoint point)
     const QPoint target =
         m_scale == 1 ? QPoint(point.x, point.y)
                      : QPoint(point.x * m_scale + m_phase.x(), point.y * m_scale + m_phase.y());
+    if (m_lock) {
+        m_lock->Place(target);
+        return;
+    }
     // Already there: QCursor::setPos would ask the X server where the pointer is before
     // leaving it be.
     if (m_known == target) return;
@@ -206,10 +225,17 @@ void QtCursor::SetVisible(bool visible)
         // Shown, the cursor is the player's again: nothing reads it until it is held once more.
         m_known.reset();
         m_recheck.stop();
+        if (m_lock) m_lock->Unlock();
     } else {
         QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+        if (m_lock && m_screen.windowHandle()) m_lock->Lock(*m_screen.windowHandle());
     }
     m_hidden = !visible;
+}
+
+bool QtCursor::CanHold()
+{
+    return m_lock || QGuiApplication::platformName() != QStringLiteral("wayland");
 }
 
 WindowGeometry QtCursor::Geometry()

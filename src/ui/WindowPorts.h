@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 
+class QWindow;
+
 namespace rotavex {
 
 class GameScreen;
@@ -64,6 +66,24 @@ private:
     QTimer m_wake; // without the alarm
 };
 
+// Where a program cannot move the pointer (native Wayland), the pointer is locked in place while
+// the game holds it, and its motion moves a stand-in position that the cursor port reads and
+// moves instead.
+class PointerLock {
+public:
+    virtual ~PointerLock() = default;
+    // window is shown.
+    virtual void Lock(QWindow& window) = 0;
+    virtual void Unlock() = 0;
+    // The stand-in, screen pixels: the pointer's motion moves it while locked, with fractions of
+    // a pixel, which Place keeps.
+    virtual QPoint Position() const = 0;
+    virtual void Place(QPoint point) = 0;
+};
+
+// The window system's pointer lock, where the cursor port needs one: null elsewhere.
+std::unique_ptr<PointerLock> PointerLockOfTheWindowSystem();
+
 // Hiding sets a blank override cursor for the application, so the cursor stays hidden over
 // every part of the window, also while it is held at the centre.
 //
@@ -79,9 +99,13 @@ private:
 // between frames, not in a frame), when frames have asked for it meanwhile; else it is forgotten.
 // Moving the cursor to where it is known to be does nothing. Other window systems are asked
 // every time.
+//
+// With a pointer lock the cursor is held by locking it while hidden, and its position is the
+// lock's stand-in.
 class QtCursor final : public CursorPort {
 public:
-    explicit QtCursor(GameScreen& screen, bool eventsTellEveryMotion = IsX11());
+    explicit QtCursor(GameScreen& screen, bool eventsTellEveryMotion = IsX11(),
+                      std::unique_ptr<PointerLock> lock = PointerLockOfTheWindowSystem());
     ~QtCursor() override;
     QtCursor(const QtCursor&) = delete;
     QtCursor& operator=(const QtCursor&) = delete;
@@ -89,6 +113,8 @@ public:
     ScreenPoint GetPos() override;
     void SetPos(ScreenPoint point) override;
     void SetVisible(bool visible) override;
+    // Not on native Wayland without a pointer lock, which refuses to move the pointer.
+    bool CanHold() override;
     // The window's frame in twips, at 15 twips per pixel.
     WindowGeometry Geometry() override;
 
@@ -117,6 +143,7 @@ private:
     bool m_readSinceCheck = false;
     PointerWatch m_watch;
     bool m_eventsTellEveryMotion;
+    std::unique_ptr<PointerLock> m_lock;
 };
 
 // QFileDialog for an existing file. While the window is closing it returns the empty text

@@ -237,7 +237,12 @@ class Session:
         self.env = dict(display.env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
                         XDG_DATA_HOME=os.path.join(home, "data"), XDG_RUNTIME_DIR=home,
                         SDL_AUDIODRIVER="dummy")
-        self.env.update(env or {})
+        # A name given None is left out: SDL_AUDIODRIVER=None, SDL on its default driver.
+        for name, value in (env or {}).items():
+            if value is None:
+                self.env.pop(name, None)
+            else:
+                self.env[name] = value
         self.command = [program] + args
         display.sessions.append(self)
         self.log_path = os.path.join(home, f"rotavex-run{len(display.sessions)}.log")
@@ -432,12 +437,15 @@ def run_clear_and_crash(program, display, home, work):
 
         # The open dialog: Escape cancels it and nothing changes.
         before = open(set_path, "rb").read()
-        caption = game.caption()
+        # The loop that showed the box ends after it, and its caption drops the rate then.
+        caption = wait_for("the caption between games",
+                           lambda: (lambda c: c if rate(c) is None else None)(game.caption()))
         game.key(main, "ctrl+l")
         dialog = wait_for("the open dialog", lambda: (game.windows("ステージセット") or [None])[0])
         game.key(dialog, "Escape")
         wait_for("the dialog to close", lambda: not game.windows("ステージセット"))
-        check(game.caption() == caption, "cancelling the dialog changed the caption")
+        check(game.caption() == caption,
+              f"cancelling the dialog changed the caption {caption!r} to {game.caption()!r}")
         check(open(set_path, "rb").read() == before, "cancelling the dialog changed the set")
 
         game.key(main, "ctrl+q")

@@ -285,6 +285,8 @@ TEST_F(EditorWindowTest, PlayStartsTheGameOnACopyAtTheStage)
     // Not the set itself: the game's high scores go to the copy.
     EXPECT_NE(launch[3], Q(Dir.Path() + "check.sts"));
     EXPECT_TRUE(launch[3].endsWith(QStringLiteral("/set.sts")));
+    // Its runs stay beside the copy, which ends with the game, not among the player's.
+    EXPECT_EQ(Window.LastLaunchDataHome() + QStringLiteral("/set.sts"), launch[3]);
 }
 
 TEST_F(EditorWindowTest, BadSetsOpenWithTheGamesMessages)

@@ -4,12 +4,17 @@
 
 #include "fakes/StageSets.h"
 #include "platform/PrivateProfile.h"
+#include "stages/SetSave.h"
 #include "stages/StageSetFile.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace rotavex::testing {
 namespace {
@@ -261,6 +266,66 @@ TEST_F(SmallSet, SwitchingCellSizeConvertsTheSharedMapForEveryStageUsingIt)
     EXPECT_EQ(session.Set().Stages[2].Value(StageKey::BlockSize), "");
 }
 
+// Saves stage 2 of SmallSet switched to small cells, as a process killed after step stop of the
+// save (every file written beside its old one, the journal, each rename, the journal removed):
+// true when the save was stopped there, false when it had fewer steps and ended.
+bool SaveKilledAfterStep(StageSetModel set, const std::string& path, int stop)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        int steps = 0;
+        std::string problem;
+        const bool saved = SaveStageSet(set, path, problem, [&] {
+            if (++steps == stop) _exit(0);
+        });
+        _exit(saved ? 1 : 2);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << "the save failed";
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(SmallSet, ASaveKilledAtAnyStepLeavesTheOldSetOrTheNew)
+{
+    const std::string oldSet = Dir.Read("three.sts");
+    const std::string oldMap = Dir.Read("b.map");
+    std::set<bool> outcomes; // whether the new set was found
+    bool stopped = true;
+    for (int stop = 1; stopped; ++stop) {
+        SCOPED_TRACE("killed after step " + std::to_string(stop));
+        Dir.Write("three.sts", oldSet);
+        Dir.Write("b.map", oldMap);
+        std::filesystem::remove(SaveJournalPath(Path));
+        EditSession& session = Open();
+        ASSERT_EQ(session.SwitchBlockSize(1, SmallBlockSize), 0);
+        stopped = SaveKilledAfterStep(session.Set(), Path, stop);
+
+        // Until the editor opens it again, a game refuses a set whose save was cut short after
+        // its journal; a set cut short before it is the old one and plays.
+        std::int32_t count = 0;
+        DiskProfileFiles disk;
+        const std::optional<std::string> refusal = StageSetProblem(disk, Path, count);
+        const bool journal = std::filesystem::exists(SaveJournalPath(Path));
+        EXPECT_EQ(refusal.has_value(), journal);
+        if (refusal) {
+            EXPECT_NE(refusal->find("has not finished"), std::string::npos) << *refusal;
+        }
+
+        std::string problem;
+        const std::optional<StageSetModel> set = OpenStageSet(Path, problem);
+        ASSERT_TRUE(set) << problem;
+        EXPECT_FALSE(std::filesystem::exists(SaveJournalPath(Path)));
+        // The set's cell size and its map's lines agree, and the game takes the stage.
+        const bool small = set->Stages[1].Value(StageKey::BlockSize) == "Small";
+        EXPECT_EQ(std::ranges::count(Dir.Read("b.map"), '\n'), small ? 58 : 29);
+        EXPECT_EQ(InFile(*set, set->Stages[1])->Problem, "");
+        EXPECT_EQ(small, Dir.Read("three.sts") != oldSet);
+        outcomes.insert(small);
+    }
+    EXPECT_EQ(outcomes, (std::set<bool>{false, true}));
+}
+
 TEST(NewSet, ThreeStagesFromNothingSaveAndReadBack)
 {
     TempDir dir;
@@ -331,6 +396,28 @@ TEST(BadSets, OpenWithTheGamesMessagesAndShowWhatCanBeRead)
     EXPECT_FALSE(OpenStageSet(dir.Path() + "none.sts", problem));
     EXPECT_EQ(problem, "The stage set \"" + dir.Path() +
                            "none.sts\" cannot be loaded: there is no such file.");
+    // The game's words for a set that is no file.
+    std::filesystem::create_symlink("/dev/zero", dir.Path() + "zero.sts");
+    EXPECT_FALSE(OpenStageSet(dir.Path() + "zero.sts", problem));
+    EXPECT_EQ(problem, "The stage set \"" + dir.Path() +
+                           "zero.sts\" cannot be loaded: it cannot be read (Not a regular file).");
+}
+
+TEST(BadSets, ASetCountingFarMoreStagesThanItHoldsOpensWhatItHolds)
+{
+    TempDir dir;
+    dir.Write("map.txt", MapText(LargeBlockSize, {{1, 1, '8'}}));
+    std::string text = StageSetText({Stage(), Stage()});
+    text.replace(text.find("Stages=2"), 8, "Stages=2147483647");
+    const std::string path = dir.Write("huge.sts", text);
+    std::string problem;
+    const std::optional<StageSetModel> set = OpenStageSet(path, problem);
+    ASSERT_TRUE(set) << problem;
+    EXPECT_EQ(set->Stages.size(), 2u);
+    EXPECT_EQ(set->Problem, "The stage set \"" + path +
+                                "\" counts 2147483647 stages but has no section for stages 3 to "
+                                "2147483647: the editor shows 2 stages.");
+    EXPECT_EQ(InFile(*set, set->Stages[1])->Problem, "");
 }
 
 TEST(BadSets, MapFilesOutsideTheFolderAreNotWritten)

@@ -79,6 +79,7 @@ public:
     ScreenPoint GetPos() override { return Position; }
     void SetPos(ScreenPoint point) override;
     void SetVisible(bool visible) override { Visible = visible; }
+    bool CanHold() override { return Holds; }
     WindowGeometry Geometry() override { return Window; }
 
     ScreenPoint Position{500, 400};
@@ -88,6 +89,7 @@ public:
     WindowGeometry Window{150, 720, 6510, 4335, 15, 15};
     std::vector<ScreenPoint> Moves;
     int MovesWhileShown = 0; // of Moves, those made while the cursor was visible
+    bool Holds = true;       // false: a window system that can neither move nor lock the cursor
 };
 
 class FakeOpenDialog final : public OpenDialog {

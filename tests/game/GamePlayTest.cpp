@@ -77,5 +77,36 @@ TEST_F(GamePlay, CrashReloadsTheSameStageWithItsItemsBack)
     EXPECT_TRUE(G.Play.RightHeld); // a key held through the crash stays held
 }
 
+// A window system that can neither move the cursor nor lock it (a Wayland compositor without
+// pointer lock) would leave mouse mode steering by a cursor that never comes home.
+TEST_F(GamePlay, MouseModeWhereTheCursorCannotBeHeldSaysSoOnceAndTheKeysSteer)
+{
+    Load();
+    Cursor.Holds = false;
+    Start(G); // in mouse mode, the default
+    EXPECT_EQ(Messages.Texts, Texts{NoMouseModeHere});
+    EXPECT_TRUE(G.Ui.Menus.mnuKeyboard.Checked);
+    EXPECT_FALSE(G.Ui.Menus.mnuMouse.Checked);
+    // Steered right by the held key, frame after frame, off the field: no box on the way.
+    OnKeyDown(G, KeyRight);
+    OnTmrMain(G);
+    EXPECT_EQ(Messages.Texts, (Texts{NoMouseModeHere, "GemeOver!"}));
+    EXPECT_TRUE(Cursor.Moves.empty());
+    EXPECT_TRUE(Cursor.Visible);
+
+    // Keyboard mode stays; choosing mouse mode again is told again at its Start.
+    OnKeyUp(G, KeyRight);
+    Messages.Texts.clear();
+    Start(G);
+    EXPECT_TRUE(Messages.Texts.empty());
+    Abort(G);
+    OnTmrMain(G);
+    ChooseMouse(G);
+    Messages.Texts.clear();
+    Start(G);
+    EXPECT_EQ(Messages.Texts, Texts{NoMouseModeHere});
+    EXPECT_TRUE(G.Ui.Menus.mnuKeyboard.Checked);
+}
+
 } // namespace
 } // namespace rotavex

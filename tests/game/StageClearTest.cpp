@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 namespace rotavex {
 namespace {
@@ -374,6 +375,64 @@ TEST_F(StageClearTest, BetterScoreStoredMeanwhileByAnotherGameIsKept)
     StageClear(g);
     EXPECT_EQ(f.Messages.Texts, (std::vector<std::string>{Congratulations, GotHighScore}));
     EXPECT_EQ(StoredHighScore(1), "400");
+}
+
+TEST_F(StageClearTest, AScoreIsNotWrittenIntoASectionThatNoLongerDescribesItsStage)
+{
+    const StageKeys first = Stage({{"FileName", "map1.txt"}, {"Time", "200"}, {"HighScore", "0"}});
+    const StageKeys second = Stage({{"FileName", "map2.txt"}, {"Time", "300"}, {"HighScore", "0"}});
+    const StageKeys third = Stage({{"FileName", "map3.txt"}, {"Time", "400"}, {"HighScore", "0"}});
+    const struct {
+        const char* Name;
+        std::function<void()> Edit; // what the editor saves while stage 2 is played
+        bool Written;
+    } cases[] = {
+        {"stage 1 deleted: [Stage2] is now the 400 stage",
+         [&] {
+             WriteSet({second, third}, 2);
+         },
+         false},
+        {"its time changed",
+         [&] {
+             WriteSet({first,
+                       Stage({{"FileName", "map2.txt"}, {"Time", "301"}, {"HighScore", "0"}}),
+                       third});
+         },
+         false},
+        {"its map changed",
+         [&] {
+             f.WriteFile("map2.txt", MapText(LargeBlockSize, {{2, 2, '8'}, {5, 5, '0'}}));
+         },
+         false},
+        {"only its name changed",
+         [&] {
+             WriteSet({first,
+                       Stage({{"FileName", "map2.txt"},
+                              {"Time", "300"},
+                              {"StageName", "New"},
+                              {"HighScore", "0"}}),
+                       third});
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        f.WriteFile("map2.txt", MapText(LargeBlockSize, {{2, 2, '8'}}));
+        WriteSet({first, second, third});
+        PlayStage(2, "292");
+        c.Edit();
+        StageClear(g);
+        if (c.Written) {
+            EXPECT_EQ(StoredHighScore(2), "292");
+            EXPECT_EQ(f.Messages.Texts[1], GotHighScore);
+        } else {
+            EXPECT_EQ(StoredHighScore(1), "0");
+            EXPECT_EQ(StoredHighScore(2), "0");
+            ASSERT_GE(f.Messages.Texts.size(), 2u);
+            EXPECT_EQ(f.Messages.Texts[1], "Your score is not saved: stage 2 of \"" + m_setPath +
+                                               "\" has changed since it was loaded.");
+        }
+    }
 }
 
 } // namespace

@@ -6,7 +6,7 @@ Usage: package_e2e.py BUILD_DIR VERSION
 
 Builds the package with cpack from BUILD_DIR and checks what a distribution checks: its version
 is VERSION with the Debian revision, its dependencies come from dpkg-shlibdeps plus the data
-packages the game needs, its files lie where Debian puts a game's files, owned by root with the
+packages the game needs, it recommends Qt's Wayland plugin, its files lie where Debian puts a game's files, owned by root with the
 usual permissions, and lintian finds neither an error nor a warning in it (info tags are
 printed). Then, as root, makes a fresh Debian 12 system with debootstrap from the mirror the
 machine's apt uses, installs the package there with apt, which brings in what it depends on and
@@ -30,6 +30,8 @@ SKIPPED = 77
 CAPTION = "Rotavex - Grand Tour"
 # Packages that only the game's data and plugins need: dpkg-shlibdeps cannot see them.
 DATA_PACKAGES = ["qt6-qpa-plugins", "timgm6mb-soundfont", "fonts-ipafont-gothic"]
+# Recommended: Qt's Wayland plugin, so that a Wayland desktop without XWayland runs the game.
+RECOMMENDED_PACKAGES = ["qt6-wayland"]
 # Libraries dpkg-shlibdeps must have found, each with the version the build needs.
 LIBRARY_PACKAGES = ["libc6 (>=", "libqt6widgets6 (>=", "libfluidsynth3 (>=",
                     "libsdl2-mixer-2.0-0 (>="]
@@ -73,6 +75,9 @@ def check_fields(deb, version):
     depends = run(["dpkg-deb", "-f", deb, "Depends"])
     for needed in DATA_PACKAGES + LIBRARY_PACKAGES:
         check(needed in depends, f"the package does not depend on {needed}: {depends}")
+    recommends = run(["dpkg-deb", "-f", deb, "Recommends"])
+    for wanted in RECOMMENDED_PACKAGES:
+        check(wanted in recommends, f"the package does not recommend {wanted}: {recommends!r}")
 
 
 def check_contents(deb):

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The output's sleep when nothing sounds, and its open on a thread of its own. The output's
+// The output's sleep when nothing sounds, its device closed after a quiet spell, and its open on
+// a thread of its own. The output's
 // time is read from SDL's disk driver, which writes the mixed output to a file as it goes: while
 // the output sleeps the file stands still.
 #include "fakes/TempDir.h"
@@ -7,6 +8,7 @@
 #include "platform/SequencerDevice.h"
 #include "platform/WavEffectPlayer.h"
 
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -122,6 +124,48 @@ TEST_F(SleepingOutputTest, SleepsWhenNothingSoundsAndWakesForMusicAndForAnEffect
         // The sound starts in the buffer that was being written when it woke.
         EXPECT_LT(FirstAudibleFrame(woken), std::size_t{AudioOutput::BufferFrames});
     }
+}
+
+// Quiet for PauseAfter, the output closes its device (SDL's audio thread ends with it) so that a
+// sound server may idle its sink; the next sound opens it again and sounds in its first buffer.
+// The disk driver starts its file afresh at each open.
+TEST_F(SleepingOutputTest, ClosesTheDeviceWhenQuietAndOpensItForTheNextSound)
+{
+    ASSERT_TRUE(m_music.WaitForSoundFont(Patience));
+    const std::string tune =
+        m_dir.Write("chord.mid", MakeMidiFile({{60, 0, 400}, {64, 0, 400}}, 500, 19));
+    const std::string effect = m_dir.Write("Short.WAV", testing::MakeWavFile(1000, 0.1));
+    ASSERT_EQ(m_music.SendString("open " + tune + " type sequencer alias midifile", nullptr, 0),
+              0u);
+    ASSERT_TRUE(m_output.IsOpen()); // before, SDL's audio thread has not started yet
+    const auto deviceClosed = [] { return !testing::WakeUpsOfThreads("SDLAudio"); };
+    struct Case {
+        const char* what;
+        std::function<bool()> start;
+        double seconds; // how long it sounds at least
+    };
+    const Case cases[] = {
+        {"an effect", [&] { return m_effects.PlaySound(effect, SndAsync); }, 0.1},
+        {"music", [&] { return m_music.SendString("play midifile from 0", nullptr, 0) == 0; }, 0.4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WaitUntil(deviceClosed, AudioOutput::PauseAfter + Patience));
+        EXPECT_TRUE(m_output.IsAsleep());
+
+        ASSERT_TRUE(c.start());
+        ASSERT_TRUE(WaitUntil([&] { return !m_output.IsPaused(); }, Patience));
+        ASSERT_TRUE(WaitUntil([&] { return m_output.IsAsleep(); }, Patience)); // the sound ended
+        const std::vector<std::int16_t> heard = WrittenFrom(0);
+        EXPECT_GT(double(AudibleFrames(heard)) / FramesPerSecond, c.seconds * 0.7);
+        EXPECT_LT(FirstAudibleFrame(heard), std::size_t{AudioOutput::BufferFrames});
+    }
+
+    // SDL_mixer's functions that need the device work inside a StayAwake also after a quiet.
+    ASSERT_TRUE(WaitUntil(deviceClosed, AudioOutput::PauseAfter + Patience));
+    AudioOutput::StayAwake awake(m_output);
+    EXPECT_FALSE(m_output.IsPaused());
+    EXPECT_NE(Mix_QuerySpec(nullptr, nullptr, nullptr), 0);
 }
 
 // The open held back until the commands are sent: none of them waits for it, and they take

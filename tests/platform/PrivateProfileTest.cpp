@@ -107,6 +107,46 @@ TEST_F(PrivateProfileTest, ReadsValuesWithLfAndCrLfLineEnds)
     }
 }
 
+TEST_F(PrivateProfileTest, ASnapshotAnswersAsTheFileDoes)
+{
+    const std::string quirks = "\xEF\xBB\xBF[S]\r\nK=" + std::string(2000, 'v') +
+                               "\r\n[]\r\n=x\r\n[Broken\r\nx=[Stage9]\r\n";
+    for (const std::string& bytes : {std::string(SampleSet), ToCrLf(SampleSet), quirks}) {
+        const std::string file = m_dir.Write("set.sts", bytes);
+        ProfileSnapshot snapshot(file, bytes);
+        std::vector<ReadCase> reads(std::begin(SampleReads), std::end(SampleReads));
+        reads.push_back({"S", "K", ""});
+        reads.push_back({"", "", ""});
+        reads.push_back({"Broken", "x", ""});
+        for (const ReadCase& c : reads) {
+            for (const std::size_t buffer : {GameBufferSize, std::size_t{4}, std::size_t{0}}) {
+                SCOPED_TRACE("[" + std::string(c.section) + "] " + c.key + ", buffer " +
+                             std::to_string(buffer));
+                EXPECT_EQ(snapshot.Get(file, c.section, c.key, buffer),
+                          GetPrivateProfileString(c.section, c.key, "", buffer, file));
+            }
+            EXPECT_EQ(snapshot.HasSection(file, c.section),
+                      PrivateProfileHasSection(c.section, file))
+                << c.section;
+        }
+    }
+    // Another file is read from the disk; nothing is written through a snapshot.
+    const std::string other = m_dir.Write("other.sts", "[A]\nB=c\n");
+    ProfileSnapshot snapshot(m_dir.Path() + "set.sts", "[A]\nB=d\n");
+    EXPECT_EQ(snapshot.Get(other, "A", "B", GameBufferSize), "c");
+    std::string reason;
+    EXPECT_FALSE(snapshot.Write(other, "A", "B", "e", &reason));
+    EXPECT_EQ(m_dir.Read("other.sts"), "[A]\nB=c\n");
+}
+
+TEST_F(PrivateProfileTest, StageSectionsAreTheStagesASetHolds)
+{
+    EXPECT_EQ(StageSectionNumbers(SampleSet), (std::vector<std::int32_t>{1, 2}));
+    EXPECT_EQ(StageSectionNumbers("[StageSet]\nStages=2147483647\n[Stage2147483647]\n[Stage9]\n"
+                                  "[Stage0]\n[Stage-1]\n[Stage]\n[StageX]\n[ STAGE3 ]\n"),
+              (std::vector<std::int32_t>{3, 9, 2147483647}));
+}
+
 TEST_F(PrivateProfileTest, ReadsTheDefaultWhenThereIsNoFile)
 {
     EXPECT_EQ(Get(m_dir.Path() + "none.sts", "StageSet", "Stages"), "<default>");

@@ -5,9 +5,9 @@
 #include "RunsFixture.h"
 
 #include "game/Commands.h"
+#include "game/HeadlessReplay.h"
 #include "game/PlayerInput.h"
 #include "runs/Ghost.h"
-#include "runs/RunReplay.h"
 #include "stages/StageLoading.h"
 
 #include <gtest/gtest.h>

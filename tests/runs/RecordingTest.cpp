@@ -6,8 +6,8 @@
 
 #include "game/Commands.h"
 #include "game/FrameLoop.h"
+#include "game/HeadlessReplay.h"
 #include "game/PlayerInput.h"
-#include "runs/RunReplay.h"
 #include "stages/StageLoading.h"
 
 #include <gtest/gtest.h>

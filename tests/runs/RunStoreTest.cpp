@@ -4,13 +4,15 @@
 #include "RunsFixture.h"
 
 #include "game/Commands.h"
+#include "game/HeadlessReplay.h"
 #include "game/PlayerInput.h"
-#include "runs/RunReplay.h"
+#include "support/TextHelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace rotavex::testing {
 namespace {
@@ -30,9 +32,15 @@ Plan MadeRun(RunEnd end, std::int64_t score, const std::string& hash = "01234567
     return run;
 }
 
+// The made-up runs of these tests are on no stage: each counts as playing as it says.
+std::optional<std::string> AnyRunPlays(const std::string&, const Plan&)
+{
+    return std::nullopt;
+}
+
 struct Store : ::testing::Test {
     TempDir Dir;
-    RunStore Runs{Dir.Path() + "runs"};
+    RunStore Runs{Dir.Path() + "runs", AnyRunPlays};
     std::string SetPath = Dir.Path() + "sets/runs.sts";
     std::string Problem;
 
@@ -59,7 +67,7 @@ TEST_F(Store, KeepsTheBetterOfTwoRunsAndTheLastGame)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         std::filesystem::remove_all(Dir.Path() + "runs");
-        RunStore runs(Dir.Path() + "runs");
+        RunStore runs(Dir.Path() + "runs", AnyRunPlays);
         EXPECT_EQ(runs.Keep(SetPath, c.First), std::nullopt);
         EXPECT_EQ(runs.Keep(SetPath, c.Second), std::nullopt);
         EXPECT_EQ(runs.Best(SetPath, 2, Difficulty::Hard, Problem),
@@ -134,6 +142,86 @@ TEST_F(Store, SetsOfOneNameKeepTheirRunsApartAndNoNameLeavesTheFolder)
                   (std::vector<std::string>{"stage2-hard-best.run", "stage2-last.run"}));
     }
     EXPECT_EQ(FolderEntries(Dir.Path()), std::vector<std::string>{"runs"});
+}
+
+TEST_F(Store, TwoGamesEndingTogetherKeepTheBetterRun)
+{
+    // Two windows on one set, each with a store of its own, as two processes have.
+    const Plan clear = MadeRun(RunEnd::Goal, 10);
+    const Plan abort = MadeRun(RunEnd::Abort, 300);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        std::filesystem::remove_all(Dir.Path() + "runs");
+        RunStore first(Dir.Path() + "runs", AnyRunPlays), second(Dir.Path() + "runs", AnyRunPlays);
+        std::thread clearing([&] { first.Keep(SetPath, clear); });
+        std::thread aborting([&] { second.Keep(SetPath, abort); });
+        clearing.join();
+        aborting.join();
+        ASSERT_EQ(Best(), clear);
+    }
+}
+
+TEST_F(Store, ALinkInTheStoreIsNeverWrittenThrough)
+{
+    const std::string setText = "[StageSet]\r\nStages=1\r\n";
+    const std::string setFile = Dir.Write("sets/runs.sts", setText);
+    const std::string other = Dir.Write("notes.txt", "the player's notes");
+    for (const bool best : {true, false}) {
+        for (const std::string& target : {setFile, other}) {
+            SCOPED_TRACE(target + (best ? " as the best run" : " as the last game"));
+            std::filesystem::remove_all(Dir.Path() + "runs");
+            RunStore runs(Dir.Path() + "runs", AnyRunPlays);
+            const std::string link =
+                best ? runs.BestPath(SetPath, 2, Difficulty::Hard) : runs.LastPath(SetPath, 2);
+            std::filesystem::create_directories(GetDir(link));
+            std::filesystem::create_symlink(target, link);
+
+            const std::optional<std::string> told = runs.Keep(SetPath, MadeRun(RunEnd::Goal, 5));
+            ASSERT_TRUE(told);
+            EXPECT_NE(told->find("could not be kept in"), std::string::npos) << *told;
+            EXPECT_NE(told->find("the file is a symbolic link"), std::string::npos) << *told;
+            EXPECT_TRUE(std::filesystem::is_symlink(link));
+            EXPECT_EQ(Dir.Read("sets/runs.sts"), setText);
+            EXPECT_EQ(Dir.Read("notes.txt"), "the player's notes");
+        }
+    }
+}
+
+// A best run's file that claims more than its replay gives stands in no real game's way.
+TEST(ForgedRuns, ABestRunThatDoesNotPlayAsItSaysGivesWayWithAMessage)
+{
+    RunsSession session;
+    const std::string setPath = WriteRunsSet(session.Dir);
+    ChooseKeyboard(session.G);
+    ASSERT_TRUE(LoadStageSet(session.G, setPath));
+    const std::vector<Step> climb = {{0, [](Game& game, FakeCursor&) { OnKeyDown(game, KeyUp); }},
+                                     {5, [](Game& game, FakeCursor&) { OnKeyUp(game, KeyUp); }}};
+    session.Play(climb);
+    std::string problem;
+    std::optional<Plan> best = session.Store.Best(setPath, 1, Difficulty::Normal, problem);
+    ASSERT_TRUE(best) << problem;
+    const std::string bestPath = session.Store.BestPath(setPath, 1, Difficulty::Normal);
+    Plan forged = *best;
+    forged.Score = 999999;
+    forged.Run->End = RunEnd::Goal;
+    ASSERT_TRUE(WritePlanFile(bestPath, forged, problem)) << problem;
+
+    session.Messages.Texts.clear();
+    ASSERT_TRUE(LoadStageSet(session.G, setPath));
+    session.Play(climb);
+    const std::optional<Plan> now = session.Store.Best(setPath, 1, Difficulty::Normal, problem);
+    ASSERT_TRUE(now) << problem;
+    EXPECT_EQ(now->Score, best->Score);
+    EXPECT_EQ(now->Run->End, best->Run->End);
+    const auto told = std::find_if(
+        session.Messages.Texts.begin(), session.Messages.Texts.end(), [](const std::string& text) {
+            return text.find("does not play as it says") != std::string::npos;
+        });
+    ASSERT_NE(told, session.Messages.Texts.end());
+    EXPECT_NE(told->find("The best run of stage 1 (normal) kept in \"" + bestPath + "\""),
+              std::string::npos)
+        << *told;
+    EXPECT_NE(told->find("This game is kept in its place."), std::string::npos) << *told;
 }
 
 // A run is refused once its stage is no longer the one it was played on.

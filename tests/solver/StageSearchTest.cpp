@@ -2,7 +2,7 @@
 #include "solver/StageSearch.h"
 
 #include "fakes/StageSets.h"
-#include "solver/PlanReplay.h"
+#include "game/HeadlessReplay.h"
 
 #include <gtest/gtest.h>
 
@@ -58,8 +58,9 @@ TEST_F(SolverStage, ClearableByTurningInPlace)
     map[12][17] = '9';
     const std::string set = WriteOneStageSet(Dir, "turn", map, 100, 30);
 
-    const ReplayResult idle = ReplayHeadless(set, IdlePlan("turn.sts", 4));
-    EXPECT_EQ(idle.GoalFrame, 4);
+    const ReplayOutcome idle = ReplayHeadlessly(set, IdlePlan("turn.sts", 4));
+    EXPECT_EQ(idle.End, RunEnd::Goal);
+    EXPECT_EQ(idle.Frames, 4);
     EXPECT_EQ(idle.Score, 97); // three frames of time; the goal frame takes none
 
     // A goal in the first frame scores 0, before any time update: the search looks further.
@@ -80,7 +81,7 @@ TEST_F(SolverStage, ClearableOnlyByMoving)
     Carve(map, 13, 28, 15, 28, '9');
     const std::string set = WriteOneStageSet(Dir, "move", map, 100, 30);
 
-    EXPECT_EQ(ReplayHeadless(set, IdlePlan("move.sts", 72)).GoalFrame, 0);
+    EXPECT_NE(ReplayHeadlessly(set, IdlePlan("move.sts", 72)).End, RunEnd::Goal);
     const StageVerdict verdict = SolveStage(set, 1, Difficulty::Normal, QuickLimits());
     EXPECT_EQ(verdict.Verdict, Verdict::Clearable) << verdict.Problem;
     ASSERT_TRUE(verdict.BestPlan);
@@ -172,21 +173,28 @@ TEST_F(SolverStage, ReplayOfAPlanThatMissesTheGoalSaysSo)
     map[12][17] = '9';
     const std::string set = WriteOneStageSet(Dir, "turn", map, 100, 30);
 
-    Plan shortPlan = IdlePlan("turn.sts", 3);
-    const auto shortMismatch = ReplayMismatch(ReplayHeadless(set, shortPlan), shortPlan);
-    ASSERT_TRUE(shortMismatch);
-    EXPECT_NE(shortMismatch->find("did not reach the goal in its 3 frames"), std::string::npos);
-
-    Plan longPlan = IdlePlan("turn.sts", 6);
-    const auto longMismatch = ReplayMismatch(ReplayHeadless(set, longPlan), longPlan);
-    ASSERT_TRUE(longMismatch);
-    EXPECT_NE(longMismatch->find("in frame 4, not in its last frame 6"), std::string::npos);
-
+    const struct {
+        int Frames;
+        std::int64_t Score; // claimed
+        const char* Problem;
+    } cases[] = {
+        {3, 97, "but now is still going after its 3 frames"},
+        {6, 97, "but now reaches the goal in frame 4 with score 97"},
+        {4, 96,
+         "reaches the goal in frame 4 with score 96 as recorded, but now reaches the goal "
+         "in frame 4 with score 97"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Frames);
+        Plan plan = IdlePlan("turn.sts", c.Frames);
+        plan.Score = c.Score;
+        const auto mismatch = RunMismatch(set, plan);
+        ASSERT_TRUE(mismatch);
+        EXPECT_NE(mismatch->find(c.Problem), std::string::npos) << *mismatch;
+    }
     Plan rightPlan = IdlePlan("turn.sts", 4);
-    rightPlan.Score = 96;
-    const auto scoreMismatch = ReplayMismatch(ReplayHeadless(set, rightPlan), rightPlan);
-    ASSERT_TRUE(scoreMismatch);
-    EXPECT_NE(scoreMismatch->find("score 97, not the 96"), std::string::npos);
+    rightPlan.Score = 97;
+    EXPECT_EQ(RunMismatch(set, rightPlan), std::nullopt);
 }
 
 TEST_F(SolverStage, SolvingNeverWritesTheHighScore)

@@ -36,6 +36,29 @@ TEST(CommandLineTest, OptionsAndTheStageSetAreRead)
     }
 }
 
+TEST(CommandLineTest, TheLaunchersSetGoesWithOptionsUnlessASetIsNamed)
+{
+    qputenv("ROTAVEX_DEFAULT_SET", "/data/rotavex/rotavex.sts");
+    struct Case {
+        QStringList Arguments;
+        QString StageSet;
+    };
+    const Case cases[] = {
+        {{}, "/data/rotavex/rotavex.sts"},
+        {{"--lang", "en"}, "/data/rotavex/rotavex.sts"},
+        {{"--stage", "3"}, "/data/rotavex/rotavex.sts"},
+        {{"--replay", "a.run"}, "/data/rotavex/rotavex.sts"},
+        {{"--stage", "3", "mine.sts"}, "mine.sts"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Arguments.join(' ').toStdString());
+        const CommandLine line = ParseCommandLine(QStringList{"rotavex"} + c.Arguments);
+        EXPECT_EQ(line.Action, Action::Run) << line.Text.toStdString();
+        EXPECT_EQ(line.StageSet, c.StageSet);
+    }
+    qunsetenv("ROTAVEX_DEFAULT_SET");
+}
+
 TEST(CommandLineTest, HelpVersionAndMistakes)
 {
     QCoreApplication::setApplicationVersion(QStringLiteral("1.5"));
@@ -49,6 +72,7 @@ TEST(CommandLineTest, HelpVersionAndMistakes)
         {{"-h", "set.sts"}, Action::Help, "--lang <en|ja>"},
         {{"--version"}, Action::Version, "rotavex 1.5\n"},
         {{"--bogus"}, Action::Refuse, "Unknown option 'bogus'"},
+        {{"--help-all"}, Action::Refuse, "Unknown option 'help-all'"},
         {{"a.sts", "b.sts"}, Action::Refuse, "only one stage set"},
         {{"--lang", "fr"}, Action::Refuse, "--lang takes en or ja"},
         {{"--lang"}, Action::Refuse, "Missing value after '--lang'"},
@@ -93,21 +117,68 @@ TEST(CommandLineTest, StageNumbersAreReadAndBadOnesRefused)
     }
 }
 
-TEST(CommandLineTest, HelpAndVersionAreSeenBeforeTheWindowSystem)
+// The command line is read before QApplication takes Qt's own options out of argv: they are
+// passed over with their values, in either spelling, and hidden from the help.
+TEST(CommandLineTest, QtOptionsArePassedOver)
 {
     struct Case {
-        std::vector<const char*> Arguments;
-        bool Asks;
+        QStringList Arguments;
+        QString StageSet, Language;
     };
     const Case cases[] = {
-        {{"rotavex", "--help"}, true},    {{"rotavex", "set.sts", "-v"}, true},
-        {{"rotavex", "--version"}, true}, {{"rotavex", "set.sts"}, false},
-        {{"rotavex", "--", "-h"}, false}, {{"rotavex", "--lang", "en"}, false},
+        {{"-platform", "offscreen", "set.sts"}, "set.sts", {}},
+        {{"--platform", "xcb", "-display", ":1", "set.sts"}, "set.sts", {}},
+        {{"-name", "mine", "-qwindowtitle", "T", "--lang", "en"}, {}, "en"},
+        {{"-style=fusion", "-stylesheet", "a.qss", "-reverse", "set.sts"}, "set.sts", {}},
+        {{"-geometry", "+0+0", "-title", "T", "-icon", "i.png", "-session", "s1"}, {}, {}},
+        {{"-platformtheme", "gtk3", "-plugin", "evdevkeyboard", "-nograb", "set.sts"},
+         "set.sts",
+         {}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(AsksForHelpOrVersion(static_cast<int>(c.Arguments.size()), c.Arguments.data()),
-                  c.Asks)
-            << c.Arguments.back();
+        SCOPED_TRACE(c.Arguments.join(' ').toStdString());
+        const CommandLine line = ParseCommandLine(QStringList{"rotavex"} + c.Arguments);
+        EXPECT_EQ(line.Action, Action::Run) << line.Text.toStdString();
+        EXPECT_EQ(line.StageSet, c.StageSet);
+        EXPECT_EQ(line.Language, c.Language);
+    }
+    const CommandLine help = ParseCommandLine({"rotavex", "-platform", "offscreen", "-h"});
+    EXPECT_EQ(help.Action, Action::Help);
+    EXPECT_FALSE(help.Text.contains(QStringLiteral("platform"))) << help.Text.toStdString();
+    // A value of Qt's is never taken for the stage set, nor a mistake for one of Qt's options.
+    EXPECT_EQ(ParseCommandLine({"rotavex", "-platform", "offscreen", "a.sts", "b.sts"}).Action,
+              Action::Refuse);
+    EXPECT_EQ(ParseCommandLine({"rotavex", "-platformx", "offscreen"}).Action, Action::Refuse);
+}
+
+TEST(CommandLineTest, TheEditorsCommandLine)
+{
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.5"));
+    struct Case {
+        QStringList Arguments;
+        Action Expected;
+        QString StageSet;
+        const char* InText;
+    };
+    const Case cases[] = {
+        {{}, Action::Run, {}, ""},
+        {{"set.sts"}, Action::Run, "set.sts", ""},
+        {{"-platform", "offscreen", "set.sts", "-style", "fusion"}, Action::Run, "set.sts", ""},
+        {{"--help"}, Action::Help, {}, "STAGESET.sts"},
+        {{"-v"}, Action::Version, {}, "rotavex-edit 1.5\n"},
+        {{"--bogus"}, Action::Refuse, {}, "rotavex-edit: Unknown option 'bogus'"},
+        {{"--lang", "en"}, Action::Refuse, {}, "Unknown option 'lang'"},
+        {{"a.sts", "b.sts"}, Action::Refuse, {}, "only one stage set"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Arguments.join(' ').toStdString());
+        const CommandLine line = ParseEditorCommandLine(QStringList{"rotavex-edit"} + c.Arguments);
+        EXPECT_EQ(line.Action, c.Expected) << line.Text.toStdString();
+        EXPECT_EQ(line.StageSet, c.StageSet);
+        EXPECT_TRUE(line.Text.contains(QString::fromUtf8(c.InText))) << line.Text.toStdString();
+        if (c.Expected == Action::Refuse) {
+            EXPECT_TRUE(line.Text.contains(QStringLiteral("usage: rotavex-edit")));
+        }
     }
 }
 

@@ -4,8 +4,8 @@
 #include "ScreenFixture.h"
 
 #include "game/Commands.h"
+#include "game/HeadlessReplay.h"
 #include "game/PlayerInput.h"
-#include "runs/RunReplay.h"
 #include "runs/RunStore.h"
 #include "ui/Preferences.h"
 

@@ -9,7 +9,8 @@
 
 int main(int argc, char* argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A primary screen that holds every zoom, and beside it two common smaller ones.
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" ROTAVEX_OFFSCREEN_SCREENS);
     // The window's preferences (and the registry) and the runs it records go to folders of this
     // run, never to the developer's own ~/.config and ~/.local/share.
     const QTemporaryDir config;

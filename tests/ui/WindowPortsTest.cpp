@@ -14,6 +14,8 @@
 #include <QWindow>
 
 #include <chrono>
+#include <cmath>
+#include <memory>
 
 namespace rotavex::testing {
 namespace {
@@ -73,6 +75,61 @@ TEST_F(WindowPorts, TheCursorAwayFromTheWindowIsReadEveryTime)
     EXPECT_EQ(cursor.GetPos().x, away.x());
     QCursor::setPos(away + QPoint(3, 0));
     EXPECT_EQ(cursor.GetPos().x, away.x() + 3);
+}
+
+// A pointer lock as native Wayland's: the pointer's motion moves a stand-in position.
+class FakePointerLock final : public PointerLock {
+public:
+    void Lock(QWindow&) override { Locked = true; }
+    void Unlock() override { Locked = false; }
+    QPoint Position() const override
+    {
+        return {static_cast<int>(std::floor(At.x())), static_cast<int>(std::floor(At.y()))};
+    }
+    void Place(QPoint point) override { At += QPointF(point - Position()); }
+    void Move(double dx, double dy)
+    {
+        if (Locked) At += QPointF(dx, dy);
+    }
+    bool Locked = false;
+    QPointF At{500.25, 400.5};
+};
+
+// Where the pointer cannot be moved, mouse mode must still see the motion it would see on X11:
+// the cursor is held by the lock while hidden, read from the stand-in and put back there, and
+// at 2x motion of less than two screen pixels a frame adds up to client pixels.
+TEST_F(WindowPorts, WithAPointerLockTheHeldCursorIsTheLocksStandIn)
+{
+    auto owned = std::make_unique<FakePointerLock>();
+    FakePointerLock& lock = *owned;
+    QtCursor cursor(*Screen, false, std::move(owned));
+    EXPECT_TRUE(cursor.CanHold());
+    cursor.SetScale(2);
+    const QPoint pointer = Screen->geometry().center();
+    QCursor::setPos(pointer);
+
+    // As CaptureCursor does: to the centre, read back as home, hidden.
+    const ScreenPoint home{100, 80};
+    cursor.SetPos(home);
+    EXPECT_EQ(cursor.GetPos(), home);
+    EXPECT_FALSE(lock.Locked);
+    cursor.SetVisible(false);
+    EXPECT_TRUE(lock.Locked);
+
+    // Four frames of 1.5 screen pixels right and 3 down each: 3 and 6 client pixels in all.
+    ScreenPoint moved{};
+    for (int frame = 0; frame < 4; ++frame) {
+        lock.Move(1.5, 3);
+        const ScreenPoint now = cursor.GetPos();
+        moved.x += now.x - home.x;
+        moved.y += now.y - home.y;
+        cursor.SetPos(home);
+    }
+    EXPECT_EQ(moved, (ScreenPoint{3, 6}));
+    EXPECT_EQ(QCursor::pos(), pointer); // never moved: the window system would refuse
+
+    cursor.SetVisible(true);
+    EXPECT_FALSE(lock.Locked);
 }
 
 // The alarm wakes a waiting event loop once its tick has begun: the safety timer, which would

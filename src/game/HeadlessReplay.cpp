@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "runs/RunReplay.h"
+#include "game/HeadlessReplay.h"
 
 #include "game/Commands.h"
 #include "game/FrameLoop.h"
@@ -7,9 +7,10 @@
 #include "game/PlanPlayer.h"
 #include "game/QuietPorts.h"
 #include "platform/PrivateProfile.h"
-#include "runs/StageHash.h"
 #include "stages/StageDrawing.h"
+#include "stages/StageHash.h"
 #include "stages/StageLoading.h"
+#include "stages/StageSetFile.h"
 #include "support/Convert.h"
 
 namespace rotavex {
@@ -29,35 +30,34 @@ std::string EndText(std::optional<RunEnd> end, int frame, std::int64_t score)
     return "is aborted after frame " + frames + scored;
 }
 
-// The set and the stage loaded as the Load command and the stage clear do, at the run's
-// difficulty and input mode, silent. The problem, in the game's own words, or nothing.
-std::optional<std::string> Prepare(Game& game, AnsweredMessages& messages,
-                                   const std::string& setPath, const Plan& plan)
+} // namespace
+
+std::optional<std::string> PrepareHeadless(Game& game, AnsweredMessages& messages,
+                                           const std::string& setPath, std::int32_t n,
+                                           Difficulty difficulty, InputMode input)
 {
     FillPalette(game);
-    ToggleBgm(game);
-    ToggleSound(game);
+    // Sound never changes the play; without it a frame does less.
+    if (game.Ui.Menus.mnuBGM.Checked) ToggleBgm(game);
+    if (game.Ui.Menus.mnuSound.Checked) ToggleSound(game);
     ChooseFrameRate(game, 0);
-    if (plan.Run && plan.Run->Input == InputMode::Mouse)
+    if (input == InputMode::Mouse)
         ChooseMouse(game);
     else
         ChooseKeyboard(game);
-    // Before loading: the difficulty decides the stage's time.
-    ChooseDifficulty(game, plan.Difficulty);
+    ChooseDifficulty(game, difficulty);
+    messages.Texts.clear();
     const auto lastMessage = [&messages](const std::string& fallback) {
         return messages.Texts.empty() ? fallback : messages.Texts.back();
     };
     if (!LoadStageSet(game, setPath)) return lastMessage("The stage set cannot be loaded.");
-    if (plan.Stage > game.Stage.StageCount) {
-        return "The stage set has no stage " + std::to_string(plan.Stage) +
-               ": its stages are 1 to " + std::to_string(game.Stage.StageCount) + ".";
-    }
-    if (plan.Stage != 1 && !LoadStage(game, plan.Stage))
-        return lastMessage("Stage " + std::to_string(plan.Stage) + " cannot be loaded.");
+    if (n < 1 || n > game.Stage.StageCount) return NoSuchStage(setPath, game.Stage.StageCount, n);
+    if (n != 1 && !LoadStage(game, n))
+        return lastMessage("Stage " + std::to_string(n) + " cannot be loaded.");
+    // A background picture that cannot be shown is reported but does not stop the play.
+    messages.Texts.clear();
     return std::nullopt;
 }
-
-} // namespace
 
 ReplayOutcome ReplayHeadlessly(const std::string& setPath, const Plan& plan)
 {
@@ -65,7 +65,9 @@ ReplayOutcome ReplayHeadlessly(const std::string& setPath, const Plan& plan)
     QuietPorts ports;
     DiskProfileFiles profiles; // read only: nothing here writes a set
     Game game(ports.With(profiles));
-    if (auto problem = Prepare(game, ports.Messages, setPath, plan)) {
+    const InputMode input = plan.Run ? plan.Run->Input : InputMode::Keyboard;
+    if (auto problem =
+            PrepareHeadless(game, ports.Messages, setPath, plan.Stage, plan.Difficulty, input)) {
         outcome.Problem = *problem;
         return outcome;
     }
@@ -82,6 +84,7 @@ ReplayOutcome ReplayHeadlessly(const std::string& setPath, const Plan& plan)
         if (live) {
             ++outcome.Frames;
             outcome.Arms.push_back(game.Ui.Line1);
+            outcome.Tips.push_back({game.Play.TipX, game.Play.TipY});
         }
         if (result == FrameResult::Goal) outcome.End = RunEnd::Goal;
         if (result == FrameResult::Crashed) outcome.End = RunEnd::Crash;

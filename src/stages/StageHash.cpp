@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "runs/StageHash.h"
+#include "stages/StageHash.h"
 
 #include "game/Devices.h"
 #include "platform/Files.h"

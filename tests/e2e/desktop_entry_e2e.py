@@ -20,7 +20,7 @@ import tempfile
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import desktop  # noqa: E402
-from window_e2e import Failure, Session, check, wait_for  # noqa: E402
+from window_e2e import Failure, Session, check  # noqa: E402
 
 
 def entry(entries_dir, desktop_id):

@@ -25,7 +25,6 @@ import ctypes
 import glob
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -39,14 +38,8 @@ import desktop  # noqa: E402
 # top (as in the runs test): Up held from Start climbs to the goal, Left held runs the tip into
 # the left wall within a few frames, and no key held turns the arm in place until the time has
 # run out (a crash).
-START = (24, 16)
-CLIMB = {START: "8"}
-for _row in range(0, 3):
-    for _column in range(11, 22):
-        CLIMB[(_row, _column)] = "9"
-for _row in range(3, 29):
-    CLIMB[(_row, 10)] = "0"
-    CLIMB[(_row, 22)] = "1"
+START = e2e.CORRIDOR_START
+CLIMB = e2e.corridor_cells()
 CLIMB_TIME = 60
 
 
@@ -371,9 +364,4 @@ def main():
 
 
 if __name__ == "__main__":
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
-    try:
-        main()
-    except e2e.Failure as failure:
-        print(f"focus e2e: FAILED: {failure}", file=sys.stderr)
-        sys.exit(1)
+    e2e.run_as_script(main, "focus e2e")

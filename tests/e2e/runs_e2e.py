@@ -19,7 +19,6 @@ import glob
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -27,14 +26,8 @@ import tempfile
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import window_e2e as e2e  # noqa: E402
 
-START = (24, 16)
-CELLS = {START: "8"}
-for _row in range(0, 3):
-    for _column in range(11, 22):
-        CELLS[(_row, _column)] = "9"
-for _row in range(3, 29):
-    CELLS[(_row, 10)] = "0"
-    CELLS[(_row, 22)] = "1"
+START = e2e.CORRIDOR_START
+CELLS = e2e.corridor_cells()
 for _row in (8, 14, 20):
     CELLS[(_row, 11)] = "2"  # beyond the tip's reach: never collected
 TIME = 300
@@ -160,9 +153,4 @@ def main():
 
 
 if __name__ == "__main__":
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
-    try:
-        main()
-    except e2e.Failure as failure:
-        print(f"runs e2e: FAILED: {failure}", file=sys.stderr)
-        sys.exit(1)
+    e2e.run_as_script(main, "runs e2e")

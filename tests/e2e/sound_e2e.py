@@ -21,7 +21,6 @@ import ctypes.util
 import math
 import os
 import shutil
-import signal
 import sys
 import tempfile
 import time
@@ -245,9 +244,4 @@ def main():
 
 
 if __name__ == "__main__":
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))  # stopped from outside: still cleans up
-    try:
-        main()
-    except Failure as failure:
-        print(f"e2e: FAILED: {failure}", file=sys.stderr)
-        sys.exit(1)
+    e2e.run_as_script(main)

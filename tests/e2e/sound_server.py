@@ -22,7 +22,7 @@ import tempfile
 import threading
 import time
 
-from window_e2e import PATIENCE, Failure, die_with_this_script, reported, wait_for
+from window_e2e import PATIENCE, Failure, die_with_this_script, end_process, reported, wait_for
 
 SINK = "rotavex-null"
 RATE = 48000
@@ -85,13 +85,7 @@ class Process:
             return f.read()[-20000:]
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        end_process(self.process, 5)
         self.log.close()
 
 
@@ -160,13 +154,7 @@ class Recorder:
                          if arrived <= instant), 0)
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        end_process(self.process, 5)
         self.reader.join(5)
         self.log.close()
 

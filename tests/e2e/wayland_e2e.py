@@ -20,7 +20,6 @@ weston's window on Xvfb.
 import glob
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -195,9 +194,4 @@ def main():
 
 
 if __name__ == "__main__":
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))  # stopped from outside: still cleans up
-    try:
-        main()
-    except e2e.Failure as failure:
-        print(f"e2e: FAILED: {failure}", file=sys.stderr)
-        sys.exit(1)
+    e2e.run_as_script(main)

@@ -42,6 +42,22 @@ SPIN_CELLS = {START: "8", (0, 0): "0", (0, 1): "1", (3, 3): "2", (28, 32): "9"}
 CLEAR_TIME = 200
 CLEAR_SCORE = CLEAR_TIME - 8  # the goal frame takes no time
 
+
+def corridor_cells():
+    """A corridor up the field between walls, its start cell at its foot (row 24, column 16) and
+    goal cells across its top: holding Up from Start climbs to the goal."""
+    cells = {CORRIDOR_START: "8"}
+    for row in range(0, 3):
+        for column in range(11, 22):
+            cells[(row, column)] = "9"
+    for row in range(3, 29):
+        cells[(row, 10)] = "0"
+        cells[(row, 22)] = "1"
+    return cells
+
+
+CORRIDOR_START = (24, 16)
+
 # Seconds to wait at most for something the game or the X server does (a window, a box, a
 # caption, an exit), and for one run of xdotool or import. A busy machine can take long; a
 # quick one is done at once, as every wait polls.
@@ -73,6 +89,18 @@ def die_with_this_script():
     the script itself is killed (a CTest timeout) and no cleanup of ours can run."""
     pr_set_pdeathsig = 1
     ctypes.CDLL(None, use_errno=True).prctl(pr_set_pdeathsig, signal.SIGKILL)
+
+
+def end_process(process, patience=PATIENCE):
+    """Asks process to end, and kills it when it has not within patience seconds."""
+    if process.poll() is not None:
+        return
+    process.terminate()
+    try:
+        process.wait(patience)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
 
 
 def write_map(path, cells):
@@ -218,13 +246,7 @@ class Display:
                 for window in self.xdotool("search", "--onlyvisible", "--name", "").split()]
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(PATIENCE)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        end_process(self.process)
         self.log.close()
 
 
@@ -555,6 +577,17 @@ def run_languages(program, display, home, work):
         os.remove(preferences)
 
 
+def run_as_script(main, name="e2e"):
+    """Runs main as a test script does: a failure is printed and exits 1, and a SIGTERM from
+    outside (a CTest timeout) exits 1 too, through the cleanups of the with blocks."""
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    try:
+        main()
+    except Failure as failure:
+        print(f"{name}: FAILED: {failure}", file=sys.stderr)
+        sys.exit(1)
+
+
 def main():
     args = sys.argv[1:]
     kind = None
@@ -589,9 +622,4 @@ def main():
 if __name__ == "__main__":
     sys.dont_write_bytecode = True  # no __pycache__ in the source tree
     sys.modules.setdefault("window_e2e", sys.modules[__name__])  # desktop.py's import is this
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))  # stopped from outside: still cleans up
-    try:
-        main()
-    except Failure as failure:
-        print(f"e2e: FAILED: {failure}", file=sys.stderr)
-        sys.exit(1)
+    run_as_script(main)

@@ -16,7 +16,6 @@ remembered, and the window comes back at its zoom after it. With SCREENSHOT_DIR,
 import os
 import re
 import shutil
-import signal
 import sys
 import tempfile
 import time
@@ -259,9 +258,4 @@ def main():
 
 
 if __name__ == "__main__":
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))  # stopped from outside: still cleans up
-    try:
-        main()
-    except e2e.Failure as failure:
-        print(f"e2e: FAILED: {failure}", file=sys.stderr)
-        sys.exit(1)
+    e2e.run_as_script(main)

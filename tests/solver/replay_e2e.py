@@ -14,7 +14,6 @@ not by time, so the plan is the same however busy the machine is.
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -83,9 +82,4 @@ def main():
 
 
 if __name__ == "__main__":
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
-    try:
-        main()
-    except e2e.Failure as failure:
-        print(f"replay e2e: FAILED: {failure}", file=sys.stderr)
-        sys.exit(1)
+    e2e.run_as_script(main, "replay e2e")

@@ -311,11 +311,16 @@ class Session:
 
     def find_main(self, caption, then=""):
         """The main window, once its caption is caption followed by text matching the regular
-        expression then."""
+        expression then. A message box of the same title ("Rotavex") may be mapped first, the
+        more so under a window manager: the main window is the one no other window owns."""
         pattern = "^" + re.escape(caption) + then + "$"
-        self.main = self.wait_for(f"the window {caption!r}",
-                                  lambda: (self.windows(pattern) or [None])[0])
+        self.main = self.wait_for(f"the window {caption!r}", lambda: next(
+            (w for w in self.windows(pattern) if not self.is_transient(w)), None))
         return self.main
+
+    def is_transient(self, window):
+        """Whether window belongs to another (a box or a dialog over the main window)."""
+        return "window id #" in self.display.run(["xprop", "-id", window, "WM_TRANSIENT_FOR"])
 
     def caption(self):
         return self.title(self.main)

@@ -5,9 +5,9 @@
 #include "game/FrameLoop.h"
 #include "game/Game.h"
 #include "game/QuietPorts.h"
+#include "game/StageLoading.h"
 #include "game/StartUp.h"
 #include "platform/PrivateProfile.h"
-#include "stages/StageLoading.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -6,9 +6,9 @@
 #include "FuzzFiles.h"
 #include "game/Game.h"
 #include "game/QuietPorts.h"
+#include "game/StageDrawing.h"
+#include "game/StageLoading.h"
 #include "platform/PrivateProfile.h"
-#include "stages/StageDrawing.h"
-#include "stages/StageLoading.h"
 
 #include <QGuiApplication>
 

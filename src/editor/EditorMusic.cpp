@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/EditorMusic.h"
 
+#include "game/SoundOperations.h"
 #include "platform/AudioOutput.h"
 #include "platform/SequencerDevice.h"
 #include "platform/WavEffectPlayer.h"
-#include "sound/SoundOperations.h"
 
 #include <filesystem>
 

@@ -2,7 +2,7 @@
 #include "editor/MapCanvas.h"
 
 #include "editor/EditSession.h"
-#include "stages/StageDrawing.h"
+#include "game/StageDrawing.h"
 #include "support/Convert.h"
 
 #include <QMouseEvent>

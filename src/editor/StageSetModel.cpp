@@ -2,11 +2,11 @@
 #include "editor/StageSetModel.h"
 
 #include "editor/ShiftJisText.h"
+#include "game/StageLoading.h"
 #include "platform/Files.h"
 #include "platform/PrivateProfile.h"
 #include "stages/MapFile.h"
 #include "stages/SetSave.h"
-#include "stages/StageLoading.h"
 #include "stages/StageSetFile.h"
 #include "support/Convert.h"
 #include "support/PathLookup.h"

@@ -4,7 +4,7 @@
 #include "game/Game.h"
 #include "game/PlayerInput.h"
 #include "game/Situations.h"
-#include "stages/StageLoading.h"
+#include "game/StageLoading.h"
 #include "stages/StageSetFile.h"
 #include "support/TextDecoding.h"
 #include "support/TextHelpers.h"

@@ -3,35 +3,11 @@
 // and B the length keys, Start and Back the File menu's Start, Pause and Abort.
 #pragma once
 
+#include "ports/Controller.h"
+
 namespace rotavex {
 
 struct Game;
-
-// What the connected controllers hold at one reading, the stick already taken through its dead
-// zone: a direction is held when the D-pad or the left stick points that way.
-struct ControllerState {
-    bool Up = false;
-    bool Down = false;
-    bool Left = false;
-    bool Right = false;
-    bool A = false; // longer arm, as Z
-    bool B = false; // shorter arm, as X
-    bool Start = false;
-    bool Back = false;
-
-    bool operator==(const ControllerState&) const = default;
-};
-
-// The controllers of the machine. Poll reads them and also takes in the ones plugged in and lets
-// go of the ones pulled out since the last reading; Connected tells whether that reading found
-// any. With none connected Poll gives the state with nothing held.
-class ControllerPort {
-public:
-    virtual ~ControllerPort() = default;
-    // The merged state of all connected controllers: a button is held when any of them holds it.
-    virtual ControllerState Poll() = 0;
-    virtual bool Connected() const = 0;
-};
 
 // The change from one reading to the next, as the window's keys and menu shortcuts would act:
 // - releases, then presses, of the directions (arrow keys) and of A (Z) and B (X), in the key

@@ -5,7 +5,7 @@
 #include "game/GameEnd.h"
 #include "game/PlayerInput.h"
 #include "game/Rules.h"
-#include "stages/StageDrawing.h"
+#include "game/StageDrawing.h"
 #include "support/Convert.h"
 
 #include <QPainter>

@@ -3,11 +3,11 @@
 #pragma once
 
 #include "game/Controls.h"
-#include "game/Devices.h"
 #include "game/PlayState.h"
 #include "game/Ports.h"
+#include "game/SoundOperations.h"
 #include "platform/Files.h"
-#include "sound/SoundOperations.h"
+#include "ports/Devices.h"
 #include "stages/StageSettings.h"
 
 #include <QImage>

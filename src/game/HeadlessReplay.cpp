@@ -6,10 +6,10 @@
 #include "game/Game.h"
 #include "game/PlanPlayer.h"
 #include "game/QuietPorts.h"
+#include "game/StageDrawing.h"
+#include "game/StageLoading.h"
 #include "platform/PrivateProfile.h"
-#include "stages/StageDrawing.h"
 #include "stages/StageHash.h"
-#include "stages/StageLoading.h"
 #include "stages/StageSetFile.h"
 #include "support/Convert.h"
 

@@ -2,7 +2,7 @@
 #include "game/Options.h"
 
 #include "game/Game.h"
-#include "stages/StageDrawing.h"
+#include "game/StageDrawing.h"
 #include "support/Convert.h"
 
 namespace rotavex {

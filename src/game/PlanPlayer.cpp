@@ -4,7 +4,7 @@
 #include "game/Commands.h"
 #include "game/Game.h"
 #include "game/PlayerInput.h"
-#include "stages/StageLoading.h"
+#include "game/StageLoading.h"
 #include "support/Convert.h"
 
 namespace rotavex {

@@ -5,8 +5,8 @@
 // and effects are silent; the current directory is one of their own, never the process's.
 #pragma once
 
-#include "game/Devices.h"
 #include "game/Ports.h"
+#include "ports/Devices.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 
 #include "game/Game.h"
 #include "game/Options.h"
-#include "stages/StageDrawing.h"
+#include "game/StageDrawing.h"
 #include "support/TextHelpers.h"
 
 #include <cmath>

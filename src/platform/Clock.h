@@ -2,7 +2,7 @@
 // The millisecond clock the frame loop paces itself by, on the system's monotonic clock.
 #pragma once
 
-#include "game/Devices.h"
+#include "ports/Devices.h"
 
 namespace rotavex {
 

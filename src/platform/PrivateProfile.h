@@ -2,7 +2,7 @@
 // Private-profile (INI) files: the text format of stage sets.
 #pragma once
 
-#include "game/Devices.h"
+#include "ports/Devices.h"
 
 #include <cstddef>
 #include <optional>

@@ -2,7 +2,7 @@
 // The process's own current directory, for the game in a window.
 #pragma once
 
-#include "game/Devices.h"
+#include "ports/Devices.h"
 
 namespace rotavex {
 

@@ -2,7 +2,7 @@
 // The machine's game controllers through SDL's game controller layer.
 #pragma once
 
-#include "game/Controller.h"
+#include "ports/Controller.h"
 
 #include <memory>
 

@@ -2,12 +2,12 @@
 // The music device: a command-string MIDI sequencer synthesised by FluidSynth.
 #pragma once
 
-#include "game/Devices.h"
 #include "platform/AudioOutput.h"
 #include "platform/MidiFile.h"
 #include "platform/MusicCommand.h"
 #include "platform/SongRenderer.h"
 #include "platform/Synthesizer.h"
+#include "ports/Devices.h"
 
 #include <array>
 #include <atomic>

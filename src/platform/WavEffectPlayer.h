@@ -2,8 +2,8 @@
 // The effect player: WAV files played as the one effect of the shared audio output.
 #pragma once
 
-#include "game/Devices.h"
 #include "platform/AudioOutput.h"
+#include "ports/Devices.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "stages/StageHash.h"
 
-#include "game/Devices.h"
 #include "platform/Files.h"
+#include "ports/Devices.h"
 #include "stages/StageSetFile.h"
 #include "support/Convert.h"
 #include "support/PathLookup.h"

@@ -3,7 +3,7 @@
 
 #include "game/Commands.h"
 #include "game/Options.h"
-#include "stages/StageLoading.h"
+#include "game/StageLoading.h"
 #include "stages/StageSetFile.h"
 #include "ui/GameScreen.h"
 

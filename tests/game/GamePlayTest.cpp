@@ -6,7 +6,7 @@
 #include "game/Options.h"
 #include "game/PlanPlayer.h"
 #include "game/PlayerInput.h"
-#include "stages/StageLoading.h"
+#include "game/StageLoading.h"
 
 #include <gtest/gtest.h>
 

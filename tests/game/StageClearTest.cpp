@@ -5,7 +5,7 @@
 
 #include "fakes/Fakes.h"
 #include "fakes/StageSets.h"
-#include "stages/StageLoading.h"
+#include "game/StageLoading.h"
 #include "stages/StageSetFile.h"
 
 #include <gtest/gtest.h>

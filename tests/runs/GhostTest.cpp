@@ -7,8 +7,8 @@
 #include "game/Commands.h"
 #include "game/HeadlessReplay.h"
 #include "game/PlayerInput.h"
+#include "game/StageLoading.h"
 #include "runs/Ghost.h"
-#include "stages/StageLoading.h"
 
 #include <gtest/gtest.h>
 

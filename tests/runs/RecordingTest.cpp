@@ -8,7 +8,7 @@
 #include "game/FrameLoop.h"
 #include "game/HeadlessReplay.h"
 #include "game/PlayerInput.h"
-#include "stages/StageLoading.h"
+#include "game/StageLoading.h"
 
 #include <gtest/gtest.h>
 

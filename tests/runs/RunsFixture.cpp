@@ -4,8 +4,8 @@
 #include "game/Commands.h"
 #include "game/FrameLoop.h"
 #include "game/PlanPlayer.h"
+#include "game/StageLoading.h"
 #include "platform/Files.h"
-#include "stages/StageLoading.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "stages/StageLoading.h"
+#include "game/StageLoading.h"
 
 #include "stages/StageHash.h"
 
 #include "game/Game.h"
+#include "game/StageDrawing.h"
 #include "stages/MapFile.h"
-#include "stages/StageDrawing.h"
 #include "stages/StageSetFile.h"
 #include "support/Convert.h"
 #include "support/PathLookup.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // LoadStage: a usable stage becomes current in full; an unusable one changes nothing.
-#include "stages/StageLoading.h"
+#include "game/StageLoading.h"
 
 #include "fakes/Fakes.h"
 #include "fakes/StageSets.h"

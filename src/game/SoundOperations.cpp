@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "sound/SoundOperations.h"
+#include "game/SoundOperations.h"
 
-#include "game/Devices.h"
+#include "ports/Devices.h"
 #include "support/Convert.h"
 
 #include <algorithm>

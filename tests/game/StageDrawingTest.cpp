@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // DrawStage: the pixels of the field, the pivot on the start cell, and pictures that fail.
-#include "stages/StageDrawing.h"
+#include "game/StageDrawing.h"
 
 #include "fakes/Fakes.h"
 #include "fakes/StageSets.h"

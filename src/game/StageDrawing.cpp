@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "stages/StageDrawing.h"
+#include "game/StageDrawing.h"
 
 #include "game/Game.h"
 #include "platform/Files.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The exact command texts the music device receives and the effect calls.
-#include "sound/SoundOperations.h"
+#include "game/SoundOperations.h"
 #include "fakes/Fakes.h"
 
 #include <gtest/gtest.h>

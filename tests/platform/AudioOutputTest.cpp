@@ -64,6 +64,16 @@ protected:
 
 class SleepingOutputTest : public DiskDriver {
 protected:
+    // A chord opened as the music (m_effect is a short effect beside it).
+    void OpenChordTune()
+    {
+        ASSERT_TRUE(m_music.WaitForSoundFont(Patience));
+        const std::string tune =
+            m_dir.Write("chord.mid", MakeMidiFile({{60, 0, 400}, {64, 0, 400}}, 500, 19));
+        ASSERT_EQ(m_music.SendString("open " + tune + " type sequencer alias midifile", nullptr, 0),
+                  0u);
+    }
+
     bool FallsAsleep()
     {
         return WaitUntil([&] { return m_output.IsAsleep(); }, Patience);
@@ -72,16 +82,12 @@ protected:
     AudioOutput m_output;
     SequencerDevice m_music{m_output};
     WavEffectPlayer m_effects{m_output};
+    const std::string m_effect = m_dir.Write("Short.WAV", testing::MakeWavFile(1000, 0.1));
 };
 
 TEST_F(SleepingOutputTest, SleepsWhenNothingSoundsAndWakesForMusicAndForAnEffect)
 {
-    ASSERT_TRUE(m_music.WaitForSoundFont(Patience));
-    const std::string tune =
-        m_dir.Write("chord.mid", MakeMidiFile({{60, 0, 400}, {64, 0, 400}}, 500, 19));
-    const std::string effect = m_dir.Write("Short.WAV", testing::MakeWavFile(1000, 0.1));
-    ASSERT_EQ(m_music.SendString("open " + tune + " type sequencer alias midifile", nullptr, 0),
-              0u);
+    ASSERT_NO_FATAL_FAILURE(OpenChordTune());
     struct Case {
         const char* what;
         std::function<bool()> start;
@@ -89,7 +95,7 @@ TEST_F(SleepingOutputTest, SleepsWhenNothingSoundsAndWakesForMusicAndForAnEffect
     };
     const Case cases[] = {
         {"music", [&] { return m_music.SendString("play midifile from 0", nullptr, 0) == 0; }, 0.4},
-        {"an effect", [&] { return m_effects.PlaySound(effect, SndAsync); }, 0.1},
+        {"an effect", [&] { return m_effects.PlaySound(m_effect, SndAsync); }, 0.1},
         {"music again", [&] { return m_music.SendString("play midifile from 0", nullptr, 0) == 0; },
          0.4},
     };
@@ -131,12 +137,7 @@ TEST_F(SleepingOutputTest, SleepsWhenNothingSoundsAndWakesForMusicAndForAnEffect
 // The disk driver starts its file afresh at each open.
 TEST_F(SleepingOutputTest, ClosesTheDeviceWhenQuietAndOpensItForTheNextSound)
 {
-    ASSERT_TRUE(m_music.WaitForSoundFont(Patience));
-    const std::string tune =
-        m_dir.Write("chord.mid", MakeMidiFile({{60, 0, 400}, {64, 0, 400}}, 500, 19));
-    const std::string effect = m_dir.Write("Short.WAV", testing::MakeWavFile(1000, 0.1));
-    ASSERT_EQ(m_music.SendString("open " + tune + " type sequencer alias midifile", nullptr, 0),
-              0u);
+    ASSERT_NO_FATAL_FAILURE(OpenChordTune());
     ASSERT_TRUE(m_output.IsOpen()); // before, SDL's audio thread has not started yet
     const auto deviceClosed = [] { return !testing::WakeUpsOfThreads("SDLAudio"); };
     struct Case {
@@ -145,7 +146,7 @@ TEST_F(SleepingOutputTest, ClosesTheDeviceWhenQuietAndOpensItForTheNextSound)
         double seconds; // how long it sounds at least
     };
     const Case cases[] = {
-        {"an effect", [&] { return m_effects.PlaySound(effect, SndAsync); }, 0.1},
+        {"an effect", [&] { return m_effects.PlaySound(m_effect, SndAsync); }, 0.1},
         {"music", [&] { return m_music.SendString("play midifile from 0", nullptr, 0) == 0; }, 0.4},
     };
     for (const Case& c : cases) {
